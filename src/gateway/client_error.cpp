@@ -10,18 +10,24 @@ namespace {
 
 std::string_view kind_text(ErrorKind kind) {
   switch (kind) {
-    case ErrorKind::Builder: return "builder error";
-    case ErrorKind::Request: return "error sending request";
-    case ErrorKind::Redirect: return "error following redirect";
+    case ErrorKind::Builder:
+      return "builder error";
+    case ErrorKind::Request:
+      return "error sending request";
+    case ErrorKind::Redirect:
+      return "error following redirect";
   }
   return "";
 }
 
 std::string_view kind_name(ErrorKind kind) {
   switch (kind) {
-    case ErrorKind::Builder: return "Builder";
-    case ErrorKind::Request: return "Request";
-    case ErrorKind::Redirect: return "Redirect";
+    case ErrorKind::Builder:
+      return "Builder";
+    case ErrorKind::Request:
+      return "Request";
+    case ErrorKind::Redirect:
+      return "Redirect";
   }
   return "";
 }
@@ -33,9 +39,12 @@ std::string optional_quoted(const std::optional<std::string>& text) {
 std::string host_dump(const std::optional<url::Host>& host) {
   if (!host || host->kind == url::HostKind::empty) return "None";
   switch (host->kind) {
-    case url::HostKind::ipv4: return "Some(Ipv4(" + host->text + "))";
-    case url::HostKind::ipv6: return "Some(Ipv6(" + host->text + "))";
-    default: return "Some(Domain(" + quoted(host->text) + "))";
+    case url::HostKind::ipv4:
+      return "Some(Ipv4(" + host->text + "))";
+    case url::HostKind::ipv6:
+      return "Some(Ipv6(" + host->text + "))";
+    default:
+      return "Some(Domain(" + quoted(host->text) + "))";
   }
 }
 
@@ -111,12 +120,24 @@ std::string quoted(std::string_view text) {
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
         if (c < 0x20 || c == 0x7F) {
           out += fmt::format("\\u{{{:x}}}", c);

@@ -46,7 +46,9 @@ void HeaderList::remove(std::string_view name) {
   std::erase_if(entries_, [&](const Header& h) { return h.name == key; });
 }
 
-bool HeaderList::contains(std::string_view name) const { return get(name).has_value(); }
+bool HeaderList::contains(std::string_view name) const {
+  return get(name).has_value();
+}
 
 std::optional<std::string_view> HeaderList::get(std::string_view name) const {
   const std::string key = lower(name);

@@ -6,10 +6,14 @@ namespace smsotp {
 
 Mode select_mode(std::size_t count) {
   switch (count) {
-    case 3: return Mode::free_text;
-    case 2: return Mode::code_text;
-    case 1: return Mode::prompt;
-    default: return Mode::none;
+    case 3:
+      return Mode::free_text;
+    case 2:
+      return Mode::code_text;
+    case 1:
+      return Mode::prompt;
+    default:
+      return Mode::none;
   }
 }
 

@@ -16,9 +16,8 @@ Result<std::size_t, std::string> parse_worker_count(std::string_view value) {
   std::size_t count = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
   // from_chars would take a second sign or stop at a blank; insist on digits only.
-  const bool all_digits =
-      !digits.empty() && digits.front() >= '0' && digits.front() <= '9' &&
-      end == digits.data() + digits.size();
+  const bool all_digits = !digits.empty() && digits.front() >= '0' && digits.front() <= '9' &&
+                          end == digits.data() + digits.size();
   if (error != std::errc{} || !all_digits) {
     return failure(name + " must be a positive integer, found \"" + std::string(value) + "\"");
   }
@@ -48,7 +47,9 @@ Runtime::Runtime(std::size_t workers) : guard_(boost::asio::make_work_guard(cont
   }
 }
 
-Runtime::~Runtime() { shutdown(); }
+Runtime::~Runtime() {
+  shutdown();
+}
 
 void Runtime::shutdown() {
   guard_.reset();

@@ -17,7 +17,10 @@ TEST(Utf8, RejectsMalformedAndAcceptsWellFormed) {
 TEST(WhiteSpace, TrimsEveryUnicodeWhiteSpaceAtBothEndsOnly) {
   EXPECT_EQ(trim_white_space("  12345 \r\n"), "12345");
   EXPECT_EQ(trim_white_space("\xC2\x85\xC2\xA0+1 555\xE3\x80\x80\xE2\x80\xAF"), "+1 555");
-  EXPECT_EQ(trim_white_space("\xE2\x80\x8B" "1"), "\xE2\x80\x8B" "1");  // U+200B is not White_Space
+  EXPECT_EQ(trim_white_space("\xE2\x80\x8B"
+                             "1"),
+            "\xE2\x80\x8B"
+            "1");  // U+200B is not White_Space
   EXPECT_EQ(trim_white_space(" \t\v\f "), "");
   EXPECT_EQ(trim_white_space(""), "");
 }

@@ -88,8 +88,8 @@ TEST_F(ExchangeTls, UntrustworthyServerGetsNoRequest) {
       {"expired",
        ca_.issue({.not_before = std::chrono::hours(-48), .not_after = std::chrono::hours(-24)}),
        "localhost", "certificate verify failed: certificate has expired"},
-      {"wrong name", ca_.issue({.dns_names = {"gateway.example"}, .ip_addresses = {}}),
-       "localhost", "certificate verify failed: hostname mismatch"},
+      {"wrong name", ca_.issue({.dns_names = {"gateway.example"}, .ip_addresses = {}}), "localhost",
+       "certificate verify failed: hostname mismatch"},
       {"wrong address", ca_.issue({.dns_names = {"localhost"}, .ip_addresses = {"127.0.0.2"}}),
        "127.0.0.1", "certificate verify failed: IP address mismatch"},
       // The name in the subject alone does not make a certificate valid for an address.

@@ -310,8 +310,7 @@ TEST(ProxyRun, HttpsProxyIsReachedOverVerifiedTls) {
     run.env()["HTTPS_PROXY"] = "https://localhost:" + std::to_string(proxy.port());
     const auto r = run.run();
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("error trying to connect: certificate verify failed"),
-              std::string::npos)
+    EXPECT_NE(r.out.find("error trying to connect: certificate verify failed"), std::string::npos)
         << r.out;
     EXPECT_TRUE(proxy.requests().empty());
   }

@@ -25,8 +25,8 @@ struct Gateway {
 
   std::string sent_body() const {
     const auto requests = server.requests();
-    return requests.size() == 1 ? body_of(requests[0]) : "<" + std::to_string(requests.size()) +
-                                                             " requests>";
+    return requests.size() == 1 ? body_of(requests[0])
+                                : "<" + std::to_string(requests.size()) + " requests>";
   }
 };
 

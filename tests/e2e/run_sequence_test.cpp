@@ -10,8 +10,8 @@ class RunSequence : public ::testing::Test {
   TempDir dir;
   std::filesystem::path program = install_smsotp(dir.path());
   // Port 1 on loopback refuses at once, so no run leaves the machine.
-  std::filesystem::path settings = dir.write(
-      "smsotp.ini", "[Config]\nCompanyName=Acme\nAuth=x\nHostURL=http://127.0.0.1:1/\n");
+  std::filesystem::path settings =
+      dir.write("smsotp.ini", "[Config]\nCompanyName=Acme\nAuth=x\nHostURL=http://127.0.0.1:1/\n");
 };
 
 TEST_F(RunSequence, ZeroWorkerThreadsFailsBeforeAnyOutput) {
@@ -32,8 +32,8 @@ TEST_F(RunSequence, UnrecoverableFailureDiagnosticHasThreeLines) {
 }
 
 TEST_F(RunSequence, BacktraceIsPrintedWhenAskedFor) {
-  const auto r = run_program(
-      program, {.env = {{"SMSOTP_WORKER_THREADS", "0"}, {"SMSOTP_BACKTRACE", "1"}}});
+  const auto r =
+      run_program(program, {.env = {{"SMSOTP_WORKER_THREADS", "0"}, {"SMSOTP_BACKTRACE", "1"}}});
   ASSERT_EQ(r.status, 101);
   EXPECT_NE(r.err.find("stack backtrace:"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("unrecoverable_failure"), std::string::npos) << r.err;

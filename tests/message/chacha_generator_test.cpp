@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "message/chacha_generator.h"
+
+#include <gtest/gtest.h>
 
 namespace smsotp::message {
 namespace {

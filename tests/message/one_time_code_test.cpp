@@ -1,9 +1,10 @@
+#include "message/one_time_code.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "message/code_text.h"
-#include "message/one_time_code.h"
 
 namespace smsotp::message {
 namespace {

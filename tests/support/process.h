@@ -24,8 +24,8 @@ struct RunOptions {
 struct RunResult {
   std::string out;
   std::string err;
-  int status = -1;      // exit status, or -1 when the process died by a signal
-  int signal = 0;       // the signal that ended it, if any
+  int status = -1;  // exit status, or -1 when the process died by a signal
+  int signal = 0;   // the signal that ended it, if any
   bool timed_out = false;
 };
 

@@ -24,13 +24,13 @@ inline bool operator==(const Host& a, const Host& b) {
 }
 
 struct Url {
-  std::string scheme;  // lower case, without the ':'
+  std::string scheme;    // lower case, without the ':'
   std::string username;  // percent-encoded, as serialised
   std::string password;  // percent-encoded, as serialised; empty when absent
   std::optional<Host> host;
-  std::optional<std::uint16_t> port;  // absent when not given or equal to the scheme's default
-  bool cannot_be_a_base = false;       // the path is opaque
-  std::string path;                    // serialised path: "/a/b", "" or the opaque text
+  std::optional<std::uint16_t> port;    // absent when not given or equal to the scheme's default
+  bool cannot_be_a_base = false;        // the path is opaque
+  std::string path;                     // serialised path: "/a/b", "" or the opaque text
   std::optional<std::string> query;     // without the '?'
   std::optional<std::string> fragment;  // without the '#'
 

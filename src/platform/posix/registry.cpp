@@ -2,6 +2,8 @@
 
 namespace smsotp::platform {
 
-std::optional<std::string> registry_proxy_text() { return std::nullopt; }
+std::optional<std::string> registry_proxy_text() {
+  return std::nullopt;
+}
 
 }  // namespace smsotp::platform

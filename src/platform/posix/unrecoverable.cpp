@@ -53,6 +53,8 @@ void unrecoverable_failure(std::string_view message, std::source_location where)
   std::_Exit(kUnrecoverableStatus);
 }
 
-void install_unrecoverable_handlers() { std::set_terminate(on_terminate); }
+void install_unrecoverable_handlers() {
+  std::set_terminate(on_terminate);
+}
 
 }  // namespace smsotp::platform

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "gateway/send_request.h"
+
+#include <gtest/gtest.h>
 
 namespace smsotp::gateway {
 namespace {
@@ -23,7 +23,9 @@ TEST(JsonBody, EscapesExactlyTheJsonSpecials) {
     std::string written;
   };
   const Case cases[] = {
-      {"\n\"\\\t\xC3\xA9\x01", R"(\n\"\\\t)" "\xC3\xA9" R"(\u0001)"},
+      {"\n\"\\\t\xC3\xA9\x01", R"(\n\"\\\t)"
+                               "\xC3\xA9"
+                               R"(\u0001)"},
       {"\b\f\r", R"(\b\f\r)"},
       {"\x1b\x1f", R"(\u001b\u001f)"},
       {std::string("a\0b", 3), R"(a\u0000b)"},
@@ -31,9 +33,9 @@ TEST(JsonBody, EscapesExactlyTheJsonSpecials) {
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(write_json_body(one_message(c.text, "")),
-              R"({"MessageData":{"Message":")" + c.written +
-                  R"(","Destinations":[{"Recipient":""}]}})")
+    EXPECT_EQ(
+        write_json_body(one_message(c.text, "")),
+        R"({"MessageData":{"Message":")" + c.written + R"(","Destinations":[{"Recipient":""}]}})")
         << c.written;
   }
 }
@@ -104,10 +106,10 @@ TEST(BuildSendRequest, KeepsUserInformationThatCannotBeTakenOut) {
     bool taken_out;
   };
   const Case cases[] = {
-      {"https://:pw@example.com/", true},       // empty user name, but a password
-      {"https://user@example.com/", true},      // a user name alone
-      {"https://%FF:pw@example.com/", false},   // user name not UTF-8
-      {"https://:%FF@example.com/", false},     // only a password, and not UTF-8
+      {"https://:pw@example.com/", true},      // empty user name, but a password
+      {"https://user@example.com/", true},     // a user name alone
+      {"https://%FF:pw@example.com/", false},  // user name not UTF-8
+      {"https://:%FF@example.com/", false},    // only a password, and not UTF-8
       {"https://example.com/", false},
   };
   for (const Case& c : cases) {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "gateway/url/url.h"
+#include "gateway/url/url_parser.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ template <std::size_t N>
 void parse_all(benchmark::State& state, const std::string_view (&urls)[N]) {
   for (auto _ : state) {
     for (const std::string_view url : urls) {
-      auto parsed = smsotp::url::parse(url);
+      auto parsed = smsotp::gateway::url::parse(url);
       benchmark::DoNotOptimize(parsed);
     }
   }
@@ -45,16 +45,16 @@ void BM_ParseInternationalHosts(benchmark::State& state) {
 }
 
 void BM_ResolveRedirectLocation(benchmark::State& state) {
-  const auto base = smsotp::url::parse("https://gw.example.com/api/v1/sms/send?x=1");
+  const auto base = smsotp::gateway::url::parse("https://gw.example.com/api/v1/sms/send?x=1");
   for (auto _ : state) {
-    auto parsed = smsotp::url::parse("../v2/send?retry=1", &*base);
+    auto parsed = smsotp::gateway::url::parse("../v2/send?retry=1", &*base);
     benchmark::DoNotOptimize(parsed);
   }
   state.SetItemsProcessed(state.iterations());
 }
 
 void BM_Href(benchmark::State& state) {
-  const auto url = smsotp::url::parse(ascii_urls[1]);
+  const auto url = smsotp::gateway::url::parse(ascii_urls[1]);
   for (auto _ : state) {
     auto href = url->href();
     benchmark::DoNotOptimize(href);

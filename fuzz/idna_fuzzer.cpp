@@ -27,9 +27,9 @@ bool has_label_beyond_icu_limit(std::string_view ascii) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const smsotp::idna::testing::IcuOracle icu;
+  static const smsotp::gateway::url::idna::testing::IcuOracle icu;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const auto ours = smsotp::idna::domain_to_ascii(input);
+  const auto ours = smsotp::gateway::url::idna::domain_to_ascii(input);
   const auto theirs = icu.to_ascii(input);
   if (ours != theirs) {
     if (ours && !theirs && has_label_beyond_icu_limit(*ours)) return 0;

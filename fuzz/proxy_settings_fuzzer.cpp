@@ -10,7 +10,7 @@
 #include "gateway/proxy/tunnel_reply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace smsotp::gateway;
+  using namespace smsotp::gateway::proxy;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
   if (const auto proxy = parse_proxy_address(text)) (void)proxy->authorization();

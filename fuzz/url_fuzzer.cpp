@@ -5,13 +5,14 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "gateway/url/url.h"
+#include "gateway/url/percent_encoding.h"
+#include "gateway/url/url_parser.h"
 
 namespace {
 
-void check_idempotent(const smsotp::url::Url& url) {
+void check_idempotent(const smsotp::gateway::url::Url& url) {
   const std::string href = url.href();
-  const auto again = smsotp::url::parse(href);
+  const auto again = smsotp::gateway::url::parse(href);
   if (!again || !(*again == url) || again->href() != href) std::abort();
 }
 
@@ -19,10 +20,10 @@ void check_idempotent(const smsotp::url::Url& url) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  static const smsotp::url::Url base =
-      *smsotp::url::parse("https://user:pw@gw.example:8443/api/v1/send?x=1#f");
-  if (const auto url = smsotp::url::parse(input)) check_idempotent(*url);
-  if (const auto url = smsotp::url::parse(input, &base)) check_idempotent(*url);
-  (void)smsotp::url::percent_decode(input);
+  static const smsotp::gateway::url::Url base =
+      *smsotp::gateway::url::parse("https://user:pw@gw.example:8443/api/v1/send?x=1#f");
+  if (const auto url = smsotp::gateway::url::parse(input)) check_idempotent(*url);
+  if (const auto url = smsotp::gateway::url::parse(input, &base)) check_idempotent(*url);
+  (void)smsotp::gateway::url::percent_decode(input);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/ascii.h"
 #include "common/utf8.h"
 #include "common/white_space.h"
 
@@ -52,24 +53,15 @@ std::string render_stops(const Stops& stops) {
   return out;
 }
 
-bool is_hex_digit(char32_t c) {
-  return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'f') || (c >= U'A' && c <= U'F');
-}
-
-unsigned hex_value(char32_t c) {
-  if (c <= U'9') return c - U'0';
-  if (c >= U'a') return c - U'a' + 10;
-  return c - U'A' + 10;
-}
-
 // The scalar value that the four characters after "\x" name: four hexadecimal digits, or "+"
 // and three.
 std::optional<char32_t> hex_scalar(std::u32string_view four) {
   if (four.front() == U'+') four.remove_prefix(1);
   char32_t value = 0;
   for (const char32_t c : four) {
-    if (!is_hex_digit(c)) return std::nullopt;
-    value = value * 16 + hex_value(c);
+    const int digit = ascii::hex_value(c);
+    if (digit < 0) return std::nullopt;
+    value = value * 16 + static_cast<char32_t>(digit);
   }
   if (value >= 0xD800 && value <= 0xDFFF) return std::nullopt;
   return value;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "common/quoted.h"
 #include "platform/os_error.h"
 
 namespace smsotp::gateway {
@@ -33,7 +34,7 @@ std::string_view kind_name(ErrorKind kind) {
 }
 
 std::string optional_quoted(const std::optional<std::string>& text) {
-  return text ? "Some(" + quoted(*text) + ")" : "None";
+  return text ? "Some(" + quoted_escaping_controls(*text) + ")" : "None";
 }
 
 std::string host_dump(const std::optional<url::Host>& host) {
@@ -44,7 +45,7 @@ std::string host_dump(const std::optional<url::Host>& host) {
     case url::HostKind::ipv6:
       return "Some(Ipv6(" + host->text + "))";
     default:
-      return "Some(Domain(" + quoted(host->text) + "))";
+      return "Some(Domain(" + quoted_escaping_controls(host->text) + "))";
   }
 }
 
@@ -54,8 +55,9 @@ std::string url_dump(const url::Url& u) {
   return fmt::format(
       "Url {{ scheme: {}, cannot_be_a_base: {}, username: {}, password: {}, host: {}, port: {}, "
       "path: {}, query: {}, fragment: {} }}",
-      quoted(u.scheme), u.cannot_be_a_base, quoted(u.username), optional_quoted(password),
-      host_dump(u.host), u.port ? fmt::format("Some({})", *u.port) : "None", quoted(u.path),
+      quoted_escaping_controls(u.scheme), u.cannot_be_a_base, quoted_escaping_controls(u.username),
+      optional_quoted(password), host_dump(u.host),
+      u.port ? fmt::format("Some({})", *u.port) : "None", quoted_escaping_controls(u.path),
       optional_quoted(u.query), optional_quoted(u.fragment));
 }
 
@@ -92,8 +94,9 @@ CausePtr too_many_redirects_cause() {
 CausePtr os_error_cause(int code) {
   const std::string text = platform::os_error_text(code);
   const std::string message = text.substr(0, text.rfind(" (os error "));
-  return make_cause(text, fmt::format("Os {{ code: {}, kind: {}, message: {} }}", code,
-                                      platform::os_error_kind(code), quoted(message)));
+  return make_cause(text,
+                    fmt::format("Os {{ code: {}, kind: {}, message: {} }}", code,
+                                platform::os_error_kind(code), quoted_escaping_controls(message)));
 }
 
 std::string one_line_text(const ClientError& error) {
@@ -112,41 +115,6 @@ std::string detailed_text(const ClientError& error) {
   if (error.url) out += ", url: " + url_dump(*error.url);
   if (error.source) out += ", source: " + cause_dump(*error.source);
   out += " }";
-  return out;
-}
-
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          out += fmt::format("\\u{{{:x}}}", c);
-        } else {
-          out.push_back(ch);
-        }
-    }
-  }
-  out += '"';
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "gateway/url/url.h"
+#include "gateway/url/url_fault.h"
 
 namespace smsotp::gateway {
 
@@ -44,8 +45,5 @@ struct ClientError {
 std::string one_line_text(const ClientError& error);
 // "ClientError { kind: Request, url: Url { ... }, source: ... }"
 std::string detailed_text(const ClientError& error);
-
-// A text in double quotes with quotes, backslashes and control characters escaped.
-std::string quoted(std::string_view text);
 
 }  // namespace smsotp::gateway

@@ -18,8 +18,8 @@ struct ClientState {
   // Declared before the context that uses it, so that it goes last.
   std::unique_ptr<platform::TlsTrust> trust;
   std::unique_ptr<boost::asio::ssl::context> tls;
-  const SystemProxies* proxies = nullptr;
-  std::optional<NoProxyList> no_proxy;
+  const proxy::SystemProxies* proxies = nullptr;
+  std::optional<proxy::NoProxyList> no_proxy;
 };
 
 }  // namespace smsotp::gateway

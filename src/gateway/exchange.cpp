@@ -37,7 +37,7 @@ constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 using HopResult = std::variant<CausePtr, FinalHead>;
 
 // The whole request: head and body, in one piece so that it leaves in one write.
-std::string wire_bytes(const HttpRequest& request, const Route& route) {
+std::string wire_bytes(const HttpRequest& request, const proxy::Route& route) {
   const url::Url& target = *request.url;
   // Only a plain-http request through a proxy names the whole URL; a tunnel reaches the target.
   const bool absolute = route && target.scheme == "http";
@@ -132,10 +132,10 @@ awaitable<HopResult> exchange_on(Stream& stream, const std::string& bytes) {
 
 template <class Stream>
 awaitable<HopResult> through_proxy(const ClientState& client, Stream& proxy, const url::Url& target,
-                                   const ProxyAddress& route, const std::string& bytes) {
+                                   const proxy::ProxyAddress& route, const std::string& bytes) {
   if (target.scheme == "http") co_return co_await exchange_on(proxy, bytes);
-  auto refused = co_await open_tunnel(proxy, target.host_serialized(), *target.port_or_default(),
-                                      route.authorization());
+  auto refused = co_await proxy::open_tunnel(proxy, target.host_serialized(),
+                                             *target.port_or_default(), route.authorization());
   if (refused) {
     co_return connect_failure(refused->text.empty() ? error_code_cause(refused->io_error)
                                                     : tunnel_cause(refused->text));
@@ -148,7 +148,7 @@ awaitable<HopResult> through_proxy(const ClientState& client, Stream& proxy, con
 // One request on its own connection, along the route chosen for its URL.
 awaitable<HopResult> send_hop(const ClientState& client, const HttpRequest& request) {
   const url::Url& target = *request.url;
-  const Route route = choose_route(target, *client.proxies, client.no_proxy);
+  const proxy::Route route = proxy::choose_route(target, *client.proxies, client.no_proxy);
   const std::string bytes = wire_bytes(request, route);
   const std::string& connect_host = route ? route->host.text : target.host->text;
   const std::uint16_t connect_port = route ? route->port : *target.port_or_default();

@@ -2,19 +2,9 @@
 
 #include <algorithm>
 
+#include "common/ascii.h"
+
 namespace smsotp::gateway {
-
-namespace {
-
-std::string lower(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-}  // namespace
 
 bool is_valid_header_value(std::string_view value) {
   return std::all_of(value.begin(), value.end(), [](char ch) {
@@ -24,7 +14,7 @@ bool is_valid_header_value(std::string_view value) {
 }
 
 void HeaderList::set(std::string_view name, std::string value) {
-  const std::string key = lower(name);
+  const std::string key = ascii::lowered(name);
   auto first = std::find_if(entries_.begin(), entries_.end(),
                             [&](const Header& h) { return h.name == key; });
   if (first == entries_.end()) {
@@ -38,11 +28,11 @@ void HeaderList::set(std::string_view name, std::string value) {
 }
 
 void HeaderList::append(std::string_view name, std::string value) {
-  entries_.push_back({lower(name), std::move(value)});
+  entries_.push_back({ascii::lowered(name), std::move(value)});
 }
 
 void HeaderList::remove(std::string_view name) {
-  const std::string key = lower(name);
+  const std::string key = ascii::lowered(name);
   std::erase_if(entries_, [&](const Header& h) { return h.name == key; });
 }
 
@@ -51,7 +41,7 @@ bool HeaderList::contains(std::string_view name) const {
 }
 
 std::optional<std::string_view> HeaderList::get(std::string_view name) const {
-  const std::string key = lower(name);
+  const std::string key = ascii::lowered(name);
   for (const Header& h : entries_) {
     if (h.name == key) return std::string_view(h.value);
   }

@@ -3,6 +3,7 @@
 #include <openssl/ssl.h>
 
 #include "gateway/client_state.h"
+#include "gateway/proxy/process_settings.h"
 
 namespace smsotp::gateway {
 
@@ -24,8 +25,8 @@ Result<HttpClient, std::string> create_client() {
   auto trust = platform::TlsTrust::install(context);
   if (!trust) return failure(std::move(trust).error());
   state->trust = std::move(*trust);
-  state->proxies = &system_proxies();
-  state->no_proxy = read_no_proxy();
+  state->proxies = &proxy::system_proxies();
+  state->no_proxy = proxy::read_no_proxy();
   return HttpClient{std::move(state)};
 }
 

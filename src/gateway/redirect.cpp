@@ -1,6 +1,7 @@
 #include "gateway/redirect.h"
 
 #include "common/utf8.h"
+#include "gateway/url/url_parser.h"
 
 namespace smsotp::gateway {
 

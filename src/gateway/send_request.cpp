@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "common/utf8.h"
+#include "gateway/url/percent_encoding.h"
+#include "gateway/url/url_parser.h"
 
 namespace smsotp::gateway {
 

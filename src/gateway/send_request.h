@@ -9,6 +9,7 @@
 #include "gateway/header_list.h"
 #include "gateway/http_client.h"
 #include "gateway/url/url.h"
+#include "gateway/url/url_fault.h"
 
 namespace smsotp::gateway {
 

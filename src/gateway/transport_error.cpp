@@ -8,6 +8,8 @@
 #include <boost/asio/error.hpp>
 #include <boost/asio/ssl/error.hpp>
 
+#include "common/quoted.h"
+
 namespace smsotp::gateway {
 
 CausePtr connect_failure(CausePtr cause) {
@@ -15,7 +17,8 @@ CausePtr connect_failure(CausePtr cause) {
 }
 
 CausePtr connector_cause(std::string_view what, const boost::system::error_code& error) {
-  return make_cause(std::string(what), fmt::format("ConnectError({}", quoted(what)), ")",
+  return make_cause(std::string(what),
+                    fmt::format("ConnectError({}", quoted_escaping_controls(what)), ")",
                     error_code_cause(error));
 }
 
@@ -27,20 +30,22 @@ CausePtr tls_cause(const boost::system::error_code& error, const ssl_st* tls) {
   const char* reason = ERR_reason_error_string(code);
   const char* library = ERR_lib_error_string(code);
   std::string text = reason ? reason : fmt::format("TLS error {}", code);
-  std::string dump = fmt::format("Ssl(Error {{ library: {}, reason: {} }}",
-                                 quoted(library ? library : ""), quoted(text));
+  std::string dump =
+      fmt::format("Ssl(Error {{ library: {}, reason: {} }}",
+                  quoted_escaping_controls(library ? library : ""), quoted_escaping_controls(text));
   const long verify = tls ? SSL_get_verify_result(tls) : X509_V_OK;
   if (ERR_GET_REASON(code) == SSL_R_CERTIFICATE_VERIFY_FAILED && verify != X509_V_OK) {
     const char* why = X509_verify_cert_error_string(verify);
     text += ": ";
     text += why;
-    dump += fmt::format(", X509VerifyResult {{ code: {}, error: {} }}", verify, quoted(why));
+    dump += fmt::format(", X509VerifyResult {{ code: {}, error: {} }}", verify,
+                        quoted_escaping_controls(why));
   }
   return make_cause(std::move(text), std::move(dump) + ")");
 }
 
 CausePtr tunnel_cause(std::string_view text) {
-  return make_cause(std::string(text), fmt::format("Tunnel({})", quoted(text)));
+  return make_cause(std::string(text), fmt::format("Tunnel({})", quoted_escaping_controls(text)));
 }
 
 CausePtr error_code_cause(const boost::system::error_code& error) {
@@ -48,9 +53,10 @@ CausePtr error_code_cause(const boost::system::error_code& error) {
   if (error == boost::asio::error::eof || error == boost::asio::ssl::error::stream_truncated) {
     return make_cause("unexpected end of file", "UnexpectedEof");
   }
-  return make_cause(error.message(), fmt::format("Error {{ category: {}, code: {}, message: {} }}",
-                                                 quoted(error.category().name()), error.value(),
-                                                 quoted(error.message())));
+  return make_cause(error.message(),
+                    fmt::format("Error {{ category: {}, code: {}, message: {} }}",
+                                quoted_escaping_controls(error.category().name()), error.value(),
+                                quoted_escaping_controls(error.message())));
 }
 
 CausePtr connection_io_failure(const boost::system::error_code& error) {

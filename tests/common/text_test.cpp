@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/quoted.h"
 #include "common/utf8.h"
 #include "common/white_space.h"
 
@@ -23,6 +24,13 @@ TEST(WhiteSpace, TrimsEveryUnicodeWhiteSpaceAtBothEndsOnly) {
             "1");  // U+200B is not White_Space
   EXPECT_EQ(trim_white_space(" \t\v\f "), "");
   EXPECT_EQ(trim_white_space(""), "");
+}
+
+TEST(Quoted, EachFormEscapesItsOwnSet) {
+  const std::string_view text = "a\"b\\c\nd\te\x01\x1F\x7F\xC3\xA9";
+  EXPECT_EQ(quoted_escaping_controls(text), "\"a\\\"b\\\\c\\nd\\te\\u{1}\\u{1f}\\u{7f}\xC3\xA9\"");
+  EXPECT_EQ(quoted_escaping_controls(std::string_view("\0\r", 2)), "\"\\0\\r\"");
+  EXPECT_EQ(quoted_escaping_quotes_only(text), "\"a\\\"b\\\\c\nd\te\x01\x1F\x7F\xC3\xA9\"");
 }
 
 }  // namespace

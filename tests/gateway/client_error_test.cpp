@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gateway/transport_error.h"
+#include "gateway/url/url_parser.h"
 
 namespace smsotp::gateway {
 namespace {
@@ -53,11 +54,6 @@ TEST(ClientErrorText, OneLineAndDetailedShapes) {
     EXPECT_EQ(one_line_text(c.error), c.one_line);
     EXPECT_EQ(detailed_text(c.error), c.detailed);
   }
-}
-
-TEST(ClientErrorText, QuotedEscapesWhatWouldBreakTheLine) {
-  EXPECT_EQ(quoted("a\"b\\c\nd\te\x01\x7F\xC3\xA9"),
-            "\"a\\\"b\\\\c\\nd\\te\\u{1}\\u{7f}\xC3\xA9\"");
 }
 
 }  // namespace

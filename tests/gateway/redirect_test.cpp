@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gateway/url/url_parser.h"
+
 namespace smsotp::gateway {
 namespace {
 

@@ -10,9 +10,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <stdexcept>
+
+#include "common/ascii.h"
 
 namespace smsotp::testing {
 
@@ -51,8 +52,7 @@ std::string read_request(Read read) {
       if (head_end != std::string::npos) {
         head_end += 4;
         std::string head = data.substr(0, head_end);
-        std::transform(head.begin(), head.end(), head.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        ascii::lower_in_place(head);
         const auto at = head.find("\r\ncontent-length:");
         if (at != std::string::npos) wanted = std::stoul(head.substr(at + 17));
       }

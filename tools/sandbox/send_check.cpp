@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "common/ascii.h"
+
 namespace smsotp::sandbox {
 
 namespace {
@@ -14,12 +16,7 @@ std::string_view trim(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
+using ascii::equals_ignoring_case;
 
 // The media type is what counts; parameters such as the charset are left to the client.
 bool is_json_media_type(std::string_view content_type) {

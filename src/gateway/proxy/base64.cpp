@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
-namespace smsotp::gateway {
+namespace smsotp::gateway::proxy {
 
 std::string base64_encode(std::string_view bytes) {
-  static constexpr char alphabet[] =
+  static constexpr char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   out.reserve((bytes.size() + 2) / 3 * 4);
@@ -17,10 +17,10 @@ std::string base64_encode(std::string_view bytes) {
       if (k < n) group |= static_cast<unsigned char>(bytes[i + k]);
     }
     for (std::size_t k = 0; k < 4; ++k) {
-      out += k <= n ? alphabet[(group >> (18 - 6 * k)) & 0x3F] : '=';
+      out += k <= n ? kAlphabet[(group >> (18 - 6 * k)) & 0x3F] : '=';
     }
   }
   return out;
 }
 
-}  // namespace smsotp::gateway
+}  // namespace smsotp::gateway::proxy

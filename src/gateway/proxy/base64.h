@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-namespace smsotp::gateway {
+namespace smsotp::gateway::proxy {
 
 std::string base64_encode(std::string_view bytes);
 
-}  // namespace smsotp::gateway
+}  // namespace smsotp::gateway::proxy

@@ -1,6 +1,6 @@
 #include "gateway/proxy/choose_route.h"
 
-namespace smsotp::gateway {
+namespace smsotp::gateway::proxy {
 
 Route choose_route(const url::Url& target, const SystemProxies& proxies,
                    const std::optional<NoProxyList>& no_proxy) {
@@ -11,4 +11,4 @@ Route choose_route(const url::Url& target, const SystemProxies& proxies,
   return proxy->second;
 }
 
-}  // namespace smsotp::gateway
+}  // namespace smsotp::gateway::proxy

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-namespace smsotp::gateway {
+namespace smsotp::gateway::proxy {
 namespace {
 
 // Network byte order; an IPv4 address fills the first 4 bytes.
@@ -54,4 +54,4 @@ std::optional<IpNetwork> parse_ip_network(std::string_view text) {
   return IpNetwork{*network_address, prefix};
 }
 
-}  // namespace smsotp::gateway
+}  // namespace smsotp::gateway::proxy

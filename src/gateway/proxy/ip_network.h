@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace smsotp::gateway {
+namespace smsotp::gateway::proxy {
 
 using IpAddress = boost::asio::ip::address;
 
@@ -23,4 +23,4 @@ struct IpNetwork {
 // "address/prefix", the prefix in decimal.
 std::optional<IpNetwork> parse_ip_network(std::string_view text);
 
-}  // namespace smsotp::gateway
+}  // namespace smsotp::gateway::proxy

@@ -5,7 +5,7 @@
 #include "common/utf8.h"
 #include "common/white_space.h"
 
-namespace smsotp::gateway {
+namespace smsotp::gateway::proxy {
 namespace {
 
 bool domain_matches(std::string_view entry, std::string_view host) {
@@ -58,4 +58,4 @@ std::optional<NoProxyList> no_proxy_from(const EnvironmentLookup& environment) {
   return parse_no_proxy(*value);
 }
 
-}  // namespace smsotp::gateway
+}  // namespace smsotp::gateway::proxy

@@ -9,7 +9,7 @@
 #include "gateway/proxy/environment_lookup.h"
 #include "gateway/proxy/ip_network.h"
 
-namespace smsotp::gateway {
+namespace smsotp::gateway::proxy {
 
 struct NoProxyList {
   std::vector<IpAddress> addresses;
@@ -30,4 +30,4 @@ std::optional<NoProxyList> parse_no_proxy(std::string_view value);
 // NO_PROXY, or no_proxy when NO_PROXY is unset or not UTF-8.
 std::optional<NoProxyList> no_proxy_from(const EnvironmentLookup& environment);
 
-}  // namespace smsotp::gateway
+}  // namespace smsotp::gateway::proxy

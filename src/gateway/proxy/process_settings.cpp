@@ -1,11 +1,10 @@
-// The proxy settings of this process: the only place the proxy code reads the environment and
-// the registry.
-#include "gateway/proxy/choose_route.h"
+#include "gateway/proxy/process_settings.h"
+
 #include "gateway/proxy/system_proxies.h"
 #include "platform/environment.h"
 #include "platform/registry.h"
 
-namespace smsotp::gateway {
+namespace smsotp::gateway::proxy {
 
 const SystemProxies& system_proxies() {
   static const SystemProxies proxies =
@@ -17,4 +16,4 @@ std::optional<NoProxyList> read_no_proxy() {
   return no_proxy_from(platform::environment_variable);
 }
 
-}  // namespace smsotp::gateway
+}  // namespace smsotp::gateway::proxy

@@ -5,8 +5,10 @@
 #include "common/utf8.h"
 #include "common/white_space.h"
 #include "gateway/proxy/base64.h"
+#include "gateway/url/percent_encoding.h"
+#include "gateway/url/url_parser.h"
 
-namespace smsotp::gateway {
+namespace smsotp::gateway::proxy {
 
 std::optional<std::string> ProxyAddress::authorization() const {
   if (!credentials) return std::nullopt;
@@ -38,4 +40,4 @@ std::optional<ProxyAddress> parse_proxy_address(std::string_view text) {
   return proxy;
 }
 
-}  // namespace smsotp::gateway
+}  // namespace smsotp::gateway::proxy

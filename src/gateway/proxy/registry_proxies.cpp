@@ -4,10 +4,10 @@
 
 #include "gateway/proxy/proxy_address.h"
 
-namespace smsotp::gateway {
+namespace smsotp::gateway::proxy {
 namespace {
 
-constexpr std::string_view scheme_separator = "://";
+constexpr std::string_view kSchemeSeparator = "://";
 
 void set_entry(SystemProxies& proxies, std::string_view protocol, std::string_view address) {
   if (auto proxy = parse_proxy_address(address)) proxies[std::string(protocol)] = *proxy;
@@ -20,7 +20,7 @@ std::string with_scheme(std::string_view address) {
 }  // namespace
 
 bool begins_with_scheme(std::string_view text) {
-  const std::size_t at = text.find(scheme_separator);
+  const std::size_t at = text.find(kSchemeSeparator);
   if (at == std::string_view::npos || at == 0) return false;
   return text.substr(0, at).find_first_of(":/") == std::string_view::npos;
 }
@@ -29,7 +29,7 @@ SystemProxies parse_registry_proxy_text(std::string_view text) {
   SystemProxies proxies;
   if (text.find('=') == std::string_view::npos) {
     if (begins_with_scheme(text)) {
-      set_entry(proxies, text.substr(0, text.find(scheme_separator)), text);
+      set_entry(proxies, text.substr(0, text.find(kSchemeSeparator)), text);
     } else {
       const std::string address = "http://" + std::string(text);
       set_entry(proxies, "http", address);
@@ -53,4 +53,4 @@ SystemProxies parse_registry_proxy_text(std::string_view text) {
   }
 }
 
-}  // namespace smsotp::gateway
+}  // namespace smsotp::gateway::proxy

@@ -5,7 +5,7 @@
 
 #include "gateway/proxy/route.h"
 
-namespace smsotp::gateway {
+namespace smsotp::gateway::proxy {
 
 // True when the text contains "://" after its first character and the text before the first
 // "://" contains neither ':' nor '/'.
@@ -18,4 +18,4 @@ bool begins_with_scheme(std::string_view text);
 // set nothing.
 SystemProxies parse_registry_proxy_text(std::string_view text);
 
-}  // namespace smsotp::gateway
+}  // namespace smsotp::gateway::proxy

@@ -4,7 +4,7 @@
 #include "gateway/proxy/proxy_address.h"
 #include "gateway/proxy/registry_proxies.h"
 
-namespace smsotp::gateway {
+namespace smsotp::gateway::proxy {
 
 SystemProxies compute_system_proxies(const EnvironmentLookup& environment,
                                      const std::optional<std::string>& registry_text) {
@@ -32,4 +32,4 @@ SystemProxies compute_system_proxies(const EnvironmentLookup& environment,
   return proxies;
 }
 
-}  // namespace smsotp::gateway
+}  // namespace smsotp::gateway::proxy

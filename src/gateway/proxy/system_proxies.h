@@ -7,7 +7,7 @@
 #include "gateway/proxy/environment_lookup.h"
 #include "gateway/proxy/route.h"
 
-namespace smsotp::gateway {
+namespace smsotp::gateway::proxy {
 
 // In this order, each later entry replacing an earlier one of the same scheme: "http" from
 // HTTP_PROXY, else http_proxy (both ignored when REQUEST_METHOD is present, as under CGI, where
@@ -17,4 +17,4 @@ namespace smsotp::gateway {
 SystemProxies compute_system_proxies(const EnvironmentLookup& environment,
                                      const std::optional<std::string>& registry_text);
 
-}  // namespace smsotp::gateway
+}  // namespace smsotp::gateway::proxy

@@ -16,7 +16,7 @@
 
 #include "gateway/proxy/tunnel_reply.h"
 
-namespace smsotp::gateway {
+namespace smsotp::gateway::proxy {
 
 // Why a tunnel could not be opened: one of "proxy authentication required", "unsuccessful
 // tunnel", "proxy headers too long for tunnel", "unexpected eof while tunneling"; or, with an
@@ -41,14 +41,14 @@ boost::asio::awaitable<std::optional<TunnelFailure>> open_tunnel(
   co_await asio::async_write(stream, asio::buffer(request), token);
   if (error) co_return TunnelFailure{{}, error};
 
-  std::array<char, tunnel_reply_capacity> reply;
+  std::array<char, kTunnelReplyCapacity> reply;
   std::size_t received = 0;
   while (true) {
     received += co_await stream.async_read_some(
         asio::buffer(reply.data() + received, reply.size() - received), token);
     // A proxy reached over TLS that closes without a TLS close_notify has still just closed.
     if (error == asio::error::eof || error == asio::ssl::error::stream_truncated) {
-      co_return TunnelFailure{std::string(tunnel_eof_text), {}};
+      co_return TunnelFailure{std::string(kTunnelEofText), {}};
     }
     if (error) co_return TunnelFailure{{}, error};
     const TunnelVerdict verdict = check_tunnel_reply({reply.data(), received});
@@ -59,4 +59,4 @@ boost::asio::awaitable<std::optional<TunnelFailure>> open_tunnel(
   }
 }
 
-}  // namespace smsotp::gateway
+}  // namespace smsotp::gateway::proxy

@@ -1,6 +1,6 @@
 #include "gateway/proxy/tunnel_reply.h"
 
-namespace smsotp::gateway {
+namespace smsotp::gateway::proxy {
 
 std::string connect_request(std::string_view host, std::uint16_t port,
                             const std::optional<std::string>& proxy_authorization) {
@@ -13,7 +13,7 @@ std::string connect_request(std::string_view host, std::uint16_t port,
 TunnelVerdict check_tunnel_reply(std::string_view received) {
   if (received.starts_with("HTTP/1.1 200") || received.starts_with("HTTP/1.0 200")) {
     if (received.ends_with("\r\n\r\n")) return {TunnelReply::open, {}};
-    if (received.size() >= tunnel_reply_capacity) {
+    if (received.size() >= kTunnelReplyCapacity) {
       return {TunnelReply::failed, "proxy headers too long for tunnel"};
     }
     return {TunnelReply::read_more, {}};
@@ -24,4 +24,4 @@ TunnelVerdict check_tunnel_reply(std::string_view received) {
   return {TunnelReply::failed, "unsuccessful tunnel"};
 }
 
-}  // namespace smsotp::gateway
+}  // namespace smsotp::gateway::proxy

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-namespace smsotp::gateway {
+namespace smsotp::gateway::proxy {
 
 // The proxy's reply head must fit in this many bytes.
-inline constexpr std::size_t tunnel_reply_capacity = 8192;
+inline constexpr std::size_t kTunnelReplyCapacity = 8192;
 
 // "CONNECT host:port HTTP/1.1\r\nHost: host:port\r\n", the "Proxy-Authorization" line when
 // there is an authorization value, and "\r\n". `host` as in a URL (IPv6 in brackets).
@@ -24,10 +24,10 @@ struct TunnelVerdict {
   std::string_view failure;  // the failure text when `failed`
 };
 
-// A 200 reply opens the tunnel once its head has ended; one that fills `tunnel_reply_capacity`
+// A 200 reply opens the tunnel once its head has ended; one that fills `kTunnelReplyCapacity`
 // bytes first fails. A 407 fails at once, as does any other start.
 TunnelVerdict check_tunnel_reply(std::string_view received);
 
-inline constexpr std::string_view tunnel_eof_text = "unexpected eof while tunneling";
+inline constexpr std::string_view kTunnelEofText = "unexpected eof while tunneling";
 
-}  // namespace smsotp::gateway
+}  // namespace smsotp::gateway::proxy

@@ -6,12 +6,13 @@
 
 #include "common/result.h"
 #include "gateway/url/url.h"
+#include "gateway/url/url_fault.h"
 
-namespace smsotp::url {
+namespace smsotp::gateway::url {
 
 // `input` is the host as written (raw bytes, percent-encoded or not). `special` selects the
 // domain path; otherwise the host is opaque. Never gives the empty host for a special scheme's
 // non-empty input.
 Result<Host, UrlFault> parse_host(std::string_view input, bool special);
 
-}  // namespace smsotp::url
+}  // namespace smsotp::gateway::url

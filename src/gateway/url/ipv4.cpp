@@ -1,20 +1,16 @@
 #include "gateway/url/ipv4.h"
 
-namespace smsotp::url {
+#include "common/ascii.h"
+
+namespace smsotp::gateway::url {
 
 namespace {
 
 // Values above 2^32 are clamped there: every one of them is too large for any part.
-constexpr std::uint64_t too_large = std::uint64_t{1} << 32;
+constexpr std::uint64_t kTooLarge = std::uint64_t{1} << 32;
 
 int digit_value(char c, int radix) {
-  int value = -1;
-  if (c >= '0' && c <= '9')
-    value = c - '0';
-  else if (c >= 'a' && c <= 'f')
-    value = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'F')
-    value = c - 'A' + 10;
+  const int value = ascii::hex_value(c);
   return value < radix ? value : -1;
 }
 
@@ -33,7 +29,7 @@ std::optional<std::uint64_t> parse_number(std::string_view text) {
     const int digit = digit_value(c, radix);
     if (digit < 0) return std::nullopt;
     value = value * static_cast<unsigned>(radix) + static_cast<unsigned>(digit);
-    if (value > too_large) value = too_large;
+    if (value > kTooLarge) value = kTooLarge;
   }
   return value;
 }
@@ -90,4 +86,4 @@ std::string serialize_ipv4(std::uint32_t address) {
   return out;
 }
 
-}  // namespace smsotp::url
+}  // namespace smsotp::gateway::url

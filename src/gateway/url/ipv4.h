@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace smsotp::url {
+namespace smsotp::gateway::url {
 
 // True when the last label (a trailing empty label aside) is a number, so the host must be
 // read as an IPv4 address.
@@ -18,4 +18,4 @@ std::optional<std::uint32_t> parse_ipv4(std::string_view host);
 
 std::string serialize_ipv4(std::uint32_t address);
 
-}  // namespace smsotp::url
+}  // namespace smsotp::gateway::url

@@ -1,19 +1,13 @@
 #include "gateway/url/ipv6.h"
 
-namespace smsotp::url {
+#include "common/ascii.h"
+
+namespace smsotp::gateway::url {
 
 namespace {
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
+using ascii::hex_value;
+using ascii::is_digit;
 
 // Reads the dotted IPv4 tail into two pieces at `piece`, consuming the rest of the text.
 bool parse_ipv4_tail(std::string_view text, std::size_t& pos, Ipv6Address& address,
@@ -109,7 +103,7 @@ std::string serialize_ipv6(const Ipv6Address& address) {
     }
     i = j == i ? i + 1 : j;
   }
-  static constexpr char hex_lower[] = "0123456789abcdef";
+  static constexpr char kHexLower[] = "0123456789abcdef";
   std::string out;
   for (std::size_t i = 0; i < 8; ++i) {
     if (i == best_start) {
@@ -123,11 +117,11 @@ std::string serialize_ipv6(const Ipv6Address& address) {
       const unsigned nibble = (piece >> shift) & 0xF;
       if (nibble == 0 && !started && shift > 0) continue;
       started = true;
-      out.push_back(hex_lower[nibble]);
+      out.push_back(kHexLower[nibble]);
     }
     if (i < 7) out.push_back(':');
   }
   return out;
 }
 
-}  // namespace smsotp::url
+}  // namespace smsotp::gateway::url

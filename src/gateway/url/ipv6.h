@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace smsotp::url {
+namespace smsotp::gateway::url {
 
 using Ipv6Address = std::array<std::uint16_t, 8>;
 
@@ -18,4 +18,4 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view text);
 // pieces becomes "::".
 std::string serialize_ipv6(const Ipv6Address& address);
 
-}  // namespace smsotp::url
+}  // namespace smsotp::gateway::url

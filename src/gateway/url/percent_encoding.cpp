@@ -3,9 +3,9 @@
 #include <array>
 #include <cstdint>
 
-#include "gateway/url/url.h"
+#include "common/ascii.h"
 
-namespace smsotp::url {
+namespace smsotp::gateway::url {
 
 namespace {
 
@@ -38,26 +38,19 @@ constexpr std::array<std::uint8_t, 256> make_table() {
   return table;
 }
 
-constexpr std::array<std::uint8_t, 256> membership = make_table();
+constexpr std::array<std::uint8_t, 256> kMembership = make_table();
 
-constexpr char hex_upper[] = "0123456789ABCDEF";
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+constexpr char kHexUpper[] = "0123456789ABCDEF";
 
 }  // namespace
 
 bool in_encode_set(unsigned char byte, EncodeSet set) {
-  return (membership[byte] & bit(set)) != 0;
+  return (kMembership[byte] & bit(set)) != 0;
 }
 
 void append_encoded(std::string& out, unsigned char byte, EncodeSet set) {
   if (in_encode_set(byte, set)) {
-    const char encoded[3] = {'%', hex_upper[byte >> 4], hex_upper[byte & 0xF]};
+    const char encoded[3] = {'%', kHexUpper[byte >> 4], kHexUpper[byte & 0xF]};
     out.append(encoded, 3);
   } else {
     out.push_back(static_cast<char>(byte));
@@ -69,7 +62,7 @@ void append_encoded(std::string& out, std::string_view bytes, EncodeSet set) {
   std::size_t run = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
-    if ((membership[byte] & mask) == 0) continue;
+    if ((kMembership[byte] & mask) == 0) continue;
     out.append(bytes.data() + run, i - run);
     append_encoded(out, byte, set);
     run = i + 1;
@@ -81,9 +74,10 @@ std::string percent_decode(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
-        hex_value(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
+    if (text[i] == '%' && i + 2 < text.size() && ascii::hex_value(text[i + 1]) >= 0 &&
+        ascii::hex_value(text[i + 2]) >= 0) {
+      out.push_back(
+          static_cast<char>(ascii::hex_value(text[i + 1]) * 16 + ascii::hex_value(text[i + 2])));
       i += 2;
     } else {
       out.push_back(text[i]);
@@ -92,4 +86,4 @@ std::string percent_decode(std::string_view text) {
   return out;
 }
 
-}  // namespace smsotp::url
+}  // namespace smsotp::gateway::url

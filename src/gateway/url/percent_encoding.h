@@ -1,12 +1,12 @@
 #pragma once
-// The URL percent-encode sets and percent-encoding of single bytes. Code points above U+007E
-// belong to every set, so encoding the UTF-8 bytes of a code point one by one gives its
-// percent-encoded form.
+// The URL percent-encode sets, percent-encoding of single bytes, and percent-decoding. Code points
+// above U+007E belong to every set, so encoding the UTF-8 bytes of a code point one by one gives
+// its percent-encoded form.
 
 #include <string>
 #include <string_view>
 
-namespace smsotp::url {
+namespace smsotp::gateway::url {
 
 enum class EncodeSet : unsigned char {
   c0_control,
@@ -23,4 +23,7 @@ bool in_encode_set(unsigned char byte, EncodeSet set);
 void append_encoded(std::string& out, unsigned char byte, EncodeSet set);
 void append_encoded(std::string& out, std::string_view bytes, EncodeSet set);
 
-}  // namespace smsotp::url
+// Percent-decodes bytes ("%41" gives "A"; a '%' not followed by two hex digits stays).
+std::string percent_decode(std::string_view text);
+
+}  // namespace smsotp::gateway::url

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace smsotp::url {
+namespace smsotp::gateway::url {
 
 struct SchemeInfo {
   bool special = false;
@@ -20,4 +20,4 @@ inline SchemeInfo scheme_info(std::string_view scheme) {
   return {};
 }
 
-}  // namespace smsotp::url
+}  // namespace smsotp::gateway::url

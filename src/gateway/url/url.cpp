@@ -2,7 +2,7 @@
 
 #include "gateway/url/special_scheme.h"
 
-namespace smsotp::url {
+namespace smsotp::gateway::url {
 
 bool Url::is_special() const {
   return scheme_info(scheme).special;
@@ -71,4 +71,4 @@ std::string Url::href(bool exclude_fragment) const {
   return out;
 }
 
-}  // namespace smsotp::url
+}  // namespace smsotp::gateway::url

@@ -1,14 +1,12 @@
 #pragma once
-// A URL as the WHATWG URL Standard's basic URL parser leaves it, and that parser.
+// A URL as the WHATWG URL Standard's basic URL parser leaves it, and its serialisations.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "common/result.h"
-
-namespace smsotp::url {
+namespace smsotp::gateway::url {
 
 enum class HostKind { domain, ipv4, ipv6, opaque, empty };
 
@@ -47,26 +45,4 @@ struct Url {
   friend bool operator==(const Url&, const Url&) = default;
 };
 
-// The parser's failures, each with the text an operator sees and the name shown in dumps.
-enum class UrlFault {
-  relative_url_without_base,
-  relative_url_with_cannot_be_a_base_base,
-  empty_host,
-  invalid_international_domain_name,
-  invalid_port,
-  invalid_ipv4_address,
-  invalid_ipv6_address,
-  invalid_domain_character,
-};
-
-std::string_view fault_text(UrlFault fault);  // "relative URL without a base", ...
-std::string_view fault_name(UrlFault fault);  // "RelativeUrlWithoutBase", ...
-
-// The basic URL parser, with an optional base URL (redirect locations are relative to the
-// URL that answered).
-Result<Url, UrlFault> parse(std::string_view input, const Url* base = nullptr);
-
-// Percent-decodes bytes ("%41" gives "A"; a '%' not followed by two hex digits stays).
-std::string percent_decode(std::string_view text);
-
-}  // namespace smsotp::url
+}  // namespace smsotp::gateway::url

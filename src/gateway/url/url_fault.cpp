@@ -1,6 +1,6 @@
-#include "gateway/url/url.h"
+#include "gateway/url/url_fault.h"
 
-namespace smsotp::url {
+namespace smsotp::gateway::url {
 
 std::string_view fault_text(UrlFault fault) {
   switch (fault) {
@@ -46,4 +46,4 @@ std::string_view fault_name(UrlFault fault) {
   return "InvalidUrl";
 }
 
-}  // namespace smsotp::url
+}  // namespace smsotp::gateway::url

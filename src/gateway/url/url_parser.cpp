@@ -1,21 +1,23 @@
 // The basic URL parser's state machine. It walks the input byte by byte: every byte of a
 // non-ASCII code point is percent-encoded in every set, and hosts are decoded whole by the host
 // parser, so the result is the same as walking code points.
+#include "gateway/url/url_parser.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "common/ascii.h"
 #include "gateway/url/host_parser.h"
 #include "gateway/url/percent_encoding.h"
 #include "gateway/url/special_scheme.h"
-#include "gateway/url/url.h"
 
-namespace smsotp::url {
+namespace smsotp::gateway::url {
 
 namespace {
 
-constexpr int eof = -1;
+constexpr int kEof = -1;
 
 enum class State {
   scheme_start,
@@ -40,15 +42,8 @@ enum class State {
   fragment,
 };
 
-bool is_alpha(int c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool is_digit(int c) {
-  return c >= '0' && c <= '9';
-}
-char to_lower(int c) {
-  return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-}
+using ascii::is_alpha;
+using ascii::is_digit;
 
 bool is_windows_drive_letter(std::string_view s) {
   return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
@@ -102,7 +97,7 @@ class Parser {
   Result<Url, UrlFault> run() {
     const auto size = static_cast<std::ptrdiff_t>(input_.size());
     for (;;) {
-      if (!step(pointer_ < size ? static_cast<unsigned char>(input_[pointer_]) : eof)) {
+      if (!step(pointer_ < size ? static_cast<unsigned char>(input_[pointer_]) : kEof)) {
         return failure(fault_);
       }
       if (pointer_ >= size) break;
@@ -141,7 +136,7 @@ class Parser {
   }
   int next() const {
     const std::string_view rest = remaining();
-    return rest.empty() ? eof : static_cast<unsigned char>(rest.front());
+    return rest.empty() ? kEof : static_cast<unsigned char>(rest.front());
   }
 
   // The bytes from the current one up to the first for which `stop` holds, and the pointer
@@ -164,7 +159,7 @@ class Parser {
   }
 
   bool is_slash(int c) const { return c == '/' || (special_ && c == '\\'); }
-  bool ends_authority(int c) const { return c == eof || c == '?' || c == '#' || is_slash(c); }
+  bool ends_authority(int c) const { return c == kEof || c == '?' || c == '#' || is_slash(c); }
 
   void start_query() {
     url_.query.emplace();
@@ -256,13 +251,13 @@ class Parser {
       case State::query:
         if (c == '#') {
           start_fragment();
-        } else if (c != eof) {
+        } else if (c != kEof) {
           append_encoded(*url_.query, take_run([](int b) { return b == '#'; }),
                          special_ ? EncodeSet::special_query : EncodeSet::query);
         }
         return true;
       case State::fragment:
-        if (c != eof) {
+        if (c != kEof) {
           append_encoded(*url_.fragment, take_run([](int) { return false; }), EncodeSet::fragment);
         }
         return true;
@@ -272,7 +267,7 @@ class Parser {
 
   bool scheme_start(int c) {
     if (is_alpha(c)) {
-      buffer_.push_back(to_lower(c));
+      buffer_.push_back(static_cast<char>(ascii::to_lower(c)));
       state_ = State::scheme;
     } else {
       state_ = State::no_scheme;
@@ -287,7 +282,7 @@ class Parser {
     };
     if (in_scheme(c)) {
       for (const char b : take_run([&](int b) { return !in_scheme(b); })) {
-        buffer_.push_back(to_lower(b));
+        buffer_.push_back(ascii::to_lower(b));
       }
       return true;
     }
@@ -344,7 +339,7 @@ class Parser {
       start_query();
     } else if (c == '#') {
       start_fragment();
-    } else if (c != eof) {
+    } else if (c != kEof) {
       url_.query.reset();
       shorten_path();
       state_ = State::path;
@@ -459,7 +454,7 @@ class Parser {
         start_fragment();
         return true;
       }
-      if (c == eof) return true;
+      if (c == kEof) return true;
       url_.query.reset();
       if (!starts_with_windows_drive_letter(from_pointer())) {
         shorten_path();
@@ -492,7 +487,7 @@ class Parser {
   }
 
   bool file_host(int c) {
-    if (!(c == eof || c == '/' || c == '\\' || c == '?' || c == '#')) {
+    if (!(c == kEof || c == '/' || c == '\\' || c == '?' || c == '#')) {
       buffer_.push_back(static_cast<char>(c));
       return true;
     }
@@ -520,7 +515,7 @@ class Parser {
       start_query();
     } else if (c == '#') {
       start_fragment();
-    } else if (c != eof) {
+    } else if (c != kEof) {
       state_ = State::path;
       if (c != '/') --pointer_;
     }
@@ -529,7 +524,7 @@ class Parser {
 
   bool path(int c) {
     const auto ends_segment = [this](int b) {
-      return b == eof || is_slash(b) || b == '?' || b == '#';
+      return b == kEof || is_slash(b) || b == '?' || b == '#';
     };
     if (!ends_segment(c)) {
       append_encoded(buffer_, take_run(ends_segment), EncodeSet::path);
@@ -562,7 +557,7 @@ class Parser {
     } else if (c == ' ') {
       const int following = next();
       url_.path += following == '?' || following == '#' ? "%20" : " ";
-    } else if (c != eof) {
+    } else if (c != kEof) {
       append_encoded(url_.path, static_cast<unsigned char>(c), EncodeSet::c0_control);
     }
     return true;
@@ -574,8 +569,8 @@ class Parser {
 Result<Url, UrlFault> parse(std::string_view input, const Url* base) {
   input = trim_c0_and_space(input);
   const auto is_tab_or_newline = [](char c) { return c == '\t' || c == '\n' || c == '\r'; };
-  constexpr auto npos = std::string_view::npos;
-  if (input.find('\t') == npos && input.find('\n') == npos && input.find('\r') == npos) {
+  constexpr auto kNpos = std::string_view::npos;
+  if (input.find('\t') == kNpos && input.find('\n') == kNpos && input.find('\r') == kNpos) {
     return Parser(input, base).run();
   }
   std::string cleaned;
@@ -586,4 +581,4 @@ Result<Url, UrlFault> parse(std::string_view input, const Url* base) {
   return Parser(cleaned, base).run();
 }
 
-}  // namespace smsotp::url
+}  // namespace smsotp::gateway::url

@@ -4,7 +4,7 @@
 
 #include "gateway/proxy/route.h"
 
-namespace smsotp::gateway {
+namespace smsotp::gateway::proxy {
 namespace {
 
 TEST(Base64, EncodesTheRfcVectors) {
@@ -35,4 +35,4 @@ TEST(ProxyAuthorization, IsBasicOverUserColonPasswordOnlyWithCredentials) {
 }
 
 }  // namespace
-}  // namespace smsotp::gateway
+}  // namespace smsotp::gateway::proxy

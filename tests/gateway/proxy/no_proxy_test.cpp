@@ -5,7 +5,7 @@
 #include "gateway/proxy/choose_route.h"
 #include "proxy_fixtures.h"
 
-namespace smsotp::gateway {
+namespace smsotp::gateway::proxy {
 namespace {
 
 struct BypassCase {
@@ -129,4 +129,4 @@ TEST(ChooseRoute, TakesTheSchemesProxyUnlessBypassed) {
 }
 
 }  // namespace
-}  // namespace smsotp::gateway
+}  // namespace smsotp::gateway::proxy

@@ -4,7 +4,7 @@
 
 #include "proxy_fixtures.h"
 
-namespace smsotp::gateway {
+namespace smsotp::gateway::proxy {
 namespace {
 
 using url::HostKind;
@@ -57,4 +57,4 @@ TEST(ProxyAddressRule, TakesPercentDecodedCredentialsOnlyWithAPassword) {
 }
 
 }  // namespace
-}  // namespace smsotp::gateway
+}  // namespace smsotp::gateway::proxy

@@ -7,7 +7,7 @@
 
 #include "gateway/proxy/route.h"
 
-namespace smsotp::gateway {
+namespace smsotp::gateway::proxy {
 
 inline ProxyAddress proxy(std::string scheme, url::HostKind kind, std::string host,
                           std::uint16_t port, std::optional<ProxyCredentials> credentials = {}) {
@@ -25,4 +25,4 @@ inline void PrintTo(const ProxyAddress& p, std::ostream* os) {
   *os << p.host.text << ":" << p.port;
 }
 
-}  // namespace smsotp::gateway
+}  // namespace smsotp::gateway::proxy

@@ -4,7 +4,7 @@
 
 #include "proxy_fixtures.h"
 
-namespace smsotp::gateway {
+namespace smsotp::gateway::proxy {
 namespace {
 
 TEST(RegistryProxyText, BeginsWithSchemeOnlyBeforeTheFirstSeparator) {
@@ -46,4 +46,4 @@ TEST(RegistryProxyText, FormsGiveTheseEntries) {
 }
 
 }  // namespace
-}  // namespace smsotp::gateway
+}  // namespace smsotp::gateway::proxy

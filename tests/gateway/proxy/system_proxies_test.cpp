@@ -6,9 +6,10 @@
 #include <thread>
 #include <vector>
 
+#include "gateway/proxy/process_settings.h"
 #include "proxy_fixtures.h"
 
-namespace smsotp::gateway {
+namespace smsotp::gateway::proxy {
 namespace {
 
 using Environment = std::map<std::string, std::string>;
@@ -108,4 +109,4 @@ TEST(SystemProxies, ConcurrentFirstUsesShareOneMap) {
 }
 
 }  // namespace
-}  // namespace smsotp::gateway
+}  // namespace smsotp::gateway::proxy

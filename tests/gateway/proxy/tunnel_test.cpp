@@ -13,7 +13,7 @@
 #include <deque>
 #include <vector>
 
-namespace smsotp::gateway {
+namespace smsotp::gateway::proxy {
 namespace {
 
 namespace asio = boost::asio;
@@ -131,7 +131,7 @@ TEST(OpenTunnel, OpensOnlyWhenTheHeadEndsWithinTheBuffer) {
     Script script;
   } cases[] = {
       {"1.0 status line and blank line", {{"HTTP/1.0 200\r\n\r\n"}}},
-      {"head of exactly the buffer size", {{head_of_size(tunnel_reply_capacity, "\r\n\r\n")}}},
+      {"head of exactly the buffer size", {{head_of_size(kTunnelReplyCapacity, "\r\n\r\n")}}},
   };
   for (const auto& c : cases) {
     const Outcome outcome = run_tunnel(c.script);
@@ -155,10 +155,10 @@ TEST(OpenTunnel, FailsWithTheTunnelTexts) {
       {"not HTTP", {{"SSH-2.0-server\r\n"}}, "unsuccessful tunnel"},
       {"lower case", {{"http/1.1 200 ok\r\n\r\n"}}, "unsuccessful tunnel"},
       {"buffer full without end",
-       {{head_of_size(tunnel_reply_capacity, "\r\n")}},
+       {{head_of_size(kTunnelReplyCapacity, "\r\n")}},
        "proxy headers too long for tunnel"},
       {"more than the buffer",
-       {{head_of_size(3 * tunnel_reply_capacity, "\r\n\r\n")}},
+       {{head_of_size(3 * kTunnelReplyCapacity, "\r\n\r\n")}},
        "proxy headers too long for tunnel"},
       {"closed before a reply", {{}, Then::close}, "unexpected eof while tunneling"},
       {"closed inside a 200 head",
@@ -229,7 +229,7 @@ std::optional<TunnelFailure> tunnel_over_chunks(std::deque<std::string> chunks) 
 }
 
 TEST(OpenTunnel, TestsTheReplyAfterEachRead) {
-  const std::string full_head = head_of_size(tunnel_reply_capacity, "\r\n\r\n");
+  const std::string full_head = head_of_size(kTunnelReplyCapacity, "\r\n\r\n");
   const struct {
     const char* what;
     std::deque<std::string> chunks;
@@ -265,4 +265,4 @@ TEST(OpenTunnel, FailsWithTheReadError) {
 }
 
 }  // namespace
-}  // namespace smsotp::gateway
+}  // namespace smsotp::gateway::proxy

@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "gateway/url/url.h"
+#include "gateway/url/url_parser.h"
 
-namespace smsotp::url {
+namespace smsotp::gateway::url {
 namespace {
 
 // The component getters of the Standard's URL API.
@@ -86,4 +86,4 @@ TEST(UrlConformance, HrefOfEveryParsedEntryParsesToTheSameUrl) {
 }
 
 }  // namespace
-}  // namespace smsotp::url
+}  // namespace smsotp::gateway::url

@@ -2,9 +2,10 @@
 
 #include <string>
 
-#include "gateway/url/url.h"
+#include "gateway/url/percent_encoding.h"
+#include "gateway/url/url_parser.h"
 
-namespace smsotp::url {
+namespace smsotp::gateway::url {
 namespace {
 
 Url must_parse(std::string_view input, const Url* base = nullptr) {
@@ -245,4 +246,4 @@ TEST(UrlParse, RequestTargetAndHostForTheWire) {
 }
 
 }  // namespace
-}  // namespace smsotp::url
+}  // namespace smsotp::gateway::url

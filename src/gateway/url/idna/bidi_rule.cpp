@@ -4,7 +4,7 @@
 
 #include "gateway/url/idna/unicode_properties.h"
 
-namespace smsotp::idna {
+namespace smsotp::gateway::url::idna {
 
 namespace {
 
@@ -50,4 +50,4 @@ bool satisfies_bidi_rule(std::u32string_view label) {
   return is_any(last, {L, EN});
 }
 
-}  // namespace smsotp::idna
+}  // namespace smsotp::gateway::url::idna

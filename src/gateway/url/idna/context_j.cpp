@@ -2,16 +2,16 @@
 
 #include "gateway/url/idna/unicode_properties.h"
 
-namespace smsotp::idna {
+namespace smsotp::gateway::url::idna {
 
 namespace {
 
-constexpr char32_t zero_width_non_joiner = 0x200C;
-constexpr char32_t zero_width_joiner = 0x200D;
-constexpr std::uint8_t virama_class = 9;
+constexpr char32_t kZeroWidthNonJoiner = 0x200C;
+constexpr char32_t kZeroWidthJoiner = 0x200D;
+constexpr std::uint8_t kViramaClass = 9;
 
 bool follows_virama(std::u32string_view label, std::size_t pos) {
-  return pos > 0 && combining_class(label[pos - 1]) == virama_class;
+  return pos > 0 && combining_class(label[pos - 1]) == kViramaClass;
 }
 
 // (Joining_Type:{L,D})(Joining_Type:T)* before the joiner and (Joining_Type:T)*
@@ -34,13 +34,13 @@ bool joins_between(std::u32string_view label, std::size_t pos) {
 
 bool satisfies_context_j(std::u32string_view label) {
   for (std::size_t i = 0; i < label.size(); ++i) {
-    if (label[i] == zero_width_non_joiner) {
+    if (label[i] == kZeroWidthNonJoiner) {
       if (!follows_virama(label, i) && !joins_between(label, i)) return false;
-    } else if (label[i] == zero_width_joiner) {
+    } else if (label[i] == kZeroWidthJoiner) {
       if (!follows_virama(label, i)) return false;
     }
   }
   return true;
 }
 
-}  // namespace smsotp::idna
+}  // namespace smsotp::gateway::url::idna

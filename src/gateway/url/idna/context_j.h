@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-namespace smsotp::idna {
+namespace smsotp::gateway::url::idna {
 
 // True when every joiner in the label stands where its rule allows it.
 bool satisfies_context_j(std::u32string_view label);
 
-}  // namespace smsotp::idna
+}  // namespace smsotp::gateway::url::idna

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/ascii.h"
 #include "common/utf8.h"
 #include "gateway/url/idna/bidi_rule.h"
 #include "gateway/url/idna/context_j.h"
@@ -10,15 +11,11 @@
 #include "gateway/url/idna/punycode.h"
 #include "gateway/url/idna/unicode_properties.h"
 
-namespace smsotp::idna {
+namespace smsotp::gateway::url::idna {
 
 namespace {
 
-constexpr char32_t full_stop = U'.';
-
-char to_lower_ascii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c;
-}
+constexpr char32_t kFullStop = U'.';
 
 // "xn--" in any case. Compares whole code units, so that no wider character passes for a letter.
 template <class Text>
@@ -29,24 +26,6 @@ bool has_ace_prefix(const Text& label) {
 
 bool is_ascii(std::u32string_view text) {
   return std::all_of(text.begin(), text.end(), [](char32_t c) { return c < 0x80; });
-}
-
-// An ASCII domain without an ACE label comes out lower-cased: every ASCII character is valid
-// once mapped, and none is right-to-left. Returns nullopt for any other domain, which then takes
-// the full path.
-std::optional<std::string> ascii_fast_path(std::string_view domain) {
-  if (!std::all_of(domain.begin(), domain.end(),
-                   [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    return std::nullopt;
-  }
-  for (std::size_t start = 0; start <= domain.size();) {
-    const std::size_t end = std::min(domain.find('.', start), domain.size());
-    if (has_ace_prefix(domain.substr(start, end - start))) return std::nullopt;
-    start = end + 1;
-  }
-  std::string out(domain);
-  std::transform(out.begin(), out.end(), out.begin(), to_lower_ascii);
-  return out;
 }
 
 // The validity criteria that do not depend on the other labels; `decoded` marks a label that
@@ -78,7 +57,7 @@ bool append_checked_label(std::u32string_view label, std::u32string& out) {
 template <class F>
 void for_each_label(std::u32string_view text, F&& f) {
   for (std::size_t start = 0; start <= text.size();) {
-    const std::size_t end = std::min(text.find(full_stop, start), text.size());
+    const std::size_t end = std::min(text.find(kFullStop, start), text.size());
     f(text.substr(start, end - start), start == 0);
     start = end + 1;
   }
@@ -104,7 +83,7 @@ std::optional<std::u32string> checked_labels(std::u32string_view mapped) {
   bool bidi_domain = false;
   for_each_label(mapped, [&](std::u32string_view label, bool is_first) {
     if (!valid) return;
-    if (!is_first) labels.push_back(full_stop);
+    if (!is_first) labels.push_back(kFullStop);
     const std::size_t start = labels.size();
     valid = append_checked_label(label, labels);
     bidi_domain = bidi_domain || is_rtl_label(std::u32string_view(labels).substr(start));
@@ -140,12 +119,24 @@ std::optional<std::string> encoded_labels(std::u32string_view labels) {
 
 }  // namespace
 
+// Every ASCII character is valid once mapped, and none is right-to-left, so without an ACE label
+// mapping (lower-casing) is all that happens.
+std::optional<std::string> plain_ascii_domain(std::string_view domain) {
+  if (!ascii::is_ascii(domain)) return std::nullopt;
+  for (std::size_t start = 0; start <= domain.size();) {
+    const std::size_t end = std::min(domain.find('.', start), domain.size());
+    if (has_ace_prefix(domain.substr(start, end - start))) return std::nullopt;
+    start = end + 1;
+  }
+  return ascii::lowered(domain);
+}
+
 std::optional<std::string> domain_to_ascii(std::string_view domain) {
-  if (auto ascii = ascii_fast_path(domain)) return ascii;
+  if (auto ascii = plain_ascii_domain(domain)) return ascii;
   if (!utf8::is_valid(domain)) return std::nullopt;
   const auto labels = checked_labels(mapped_domain(domain));
   if (!labels) return std::nullopt;
   return encoded_labels(*labels);
 }
 
-}  // namespace smsotp::idna
+}  // namespace smsotp::gateway::url::idna

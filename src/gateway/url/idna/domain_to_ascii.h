@@ -7,11 +7,15 @@
 #include <string>
 #include <string_view>
 
-namespace smsotp::idna {
+namespace smsotp::gateway::url::idna {
 
 // Returns the ASCII form of `domain`, or nullopt when processing records an error. A domain that
 // is not valid UTF-8 is an error. A pure-ASCII domain with no label starting with "xn--" (in any
 // case) is only lower-cased.
 std::optional<std::string> domain_to_ascii(std::string_view domain);
 
-}  // namespace smsotp::idna
+// The common case on its own: a pure-ASCII domain with no "xn--" label comes out lower-cased,
+// exactly as domain_to_ascii gives it; nullopt for every other domain.
+std::optional<std::string> plain_ascii_domain(std::string_view domain);
+
+}  // namespace smsotp::gateway::url::idna

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
+#include "common/ascii.h"
 #include "gateway/url/idna/unicode_tables.h"
 
-namespace smsotp::idna {
+namespace smsotp::gateway::url::idna {
 
 namespace {
 
@@ -15,7 +16,7 @@ const MappingRow& row_of(char32_t c) {
   const std::uint32_t key = (static_cast<std::uint32_t>(c) << 3) | 7;
   // The first row starts at U+0000, so a row at or before the key always exists.
   const auto it = std::upper_bound(
-      tables::mapping_rows.begin(), tables::mapping_rows.end(), key,
+      tables::kMappingRows.begin(), tables::kMappingRows.end(), key,
       [](std::uint32_t k, const MappingRow& row) { return k < row.first_and_kind; });
   return *(it - 1);
 }
@@ -31,7 +32,7 @@ MappingKind kind_of(const MappingRow& row, char32_t c) {
 
 bool append_mapped(char32_t c, std::u32string& out) {
   if (c < 0x80) {
-    out.push_back(c >= U'A' && c <= U'Z' ? c + 0x20 : c);
+    out.push_back(ascii::to_lower(c));
     return true;
   }
   const MappingRow& row = row_of(c);
@@ -45,7 +46,7 @@ bool append_mapped(char32_t c, std::u32string& out) {
       out.push_back(c);
       return false;
     case MappingKind::mapped_sequence: {
-      const auto sequence = tables::mapping_pool.subspan(row.data >> 5, row.data & 0x1F);
+      const auto sequence = tables::kMappingPool.subspan(row.data >> 5, row.data & 0x1F);
       out.append(sequence.begin(), sequence.end());
       return true;
     }
@@ -62,4 +63,4 @@ bool is_valid_code_point(char32_t c) {
   return kind_of(row_of(c), c) == MappingKind::valid;
 }
 
-}  // namespace smsotp::idna
+}  // namespace smsotp::gateway::url::idna

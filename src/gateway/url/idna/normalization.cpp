@@ -6,30 +6,30 @@
 #include "gateway/url/idna/unicode_properties.h"
 #include "gateway/url/idna/unicode_tables.h"
 
-namespace smsotp::idna {
+namespace smsotp::gateway::url::idna {
 
 namespace {
 
-constexpr char32_t hangul_s_base = 0xAC00;
-constexpr char32_t hangul_l_base = 0x1100;
-constexpr char32_t hangul_v_base = 0x1161;
-constexpr char32_t hangul_t_base = 0x11A7;
-constexpr char32_t hangul_l_count = 19;
-constexpr char32_t hangul_v_count = 21;
-constexpr char32_t hangul_t_count = 28;
-constexpr char32_t hangul_n_count = hangul_v_count * hangul_t_count;
-constexpr char32_t hangul_s_count = hangul_l_count * hangul_n_count;
+constexpr char32_t kHangulSBase = 0xAC00;
+constexpr char32_t kHangulLBase = 0x1100;
+constexpr char32_t kHangulVBase = 0x1161;
+constexpr char32_t kHangulTBase = 0x11A7;
+constexpr char32_t kHangulLCount = 19;
+constexpr char32_t kHangulVCount = 21;
+constexpr char32_t kHangulTCount = 28;
+constexpr char32_t kHangulNCount = kHangulVCount * kHangulTCount;
+constexpr char32_t kHangulSCount = kHangulLCount * kHangulNCount;
 
 // While a text is being normalized each element carries its combining class above the code
 // point's 21 bits, so that ordering and composition need not look it up again.
-constexpr int class_shift = 24;
-constexpr char32_t code_point_mask = 0x1FFFFF;
+constexpr int kClassShift = 24;
+constexpr char32_t kCodePointMask = 0x1FFFFF;
 
 char32_t with_class(char32_t c) {
-  return c | (static_cast<char32_t>(combining_class(c)) << class_shift);
+  return c | (static_cast<char32_t>(combining_class(c)) << kClassShift);
 }
 std::uint8_t class_of(char32_t packed) {
-  return static_cast<std::uint8_t>(packed >> class_shift);
+  return static_cast<std::uint8_t>(packed >> kClassShift);
 }
 
 // Below U+0300 every character is a starter that neither decomposes into nor composes with
@@ -39,14 +39,14 @@ bool is_trivially_nfc(std::u32string_view text) {
 }
 
 void append_decomposed(char32_t c, std::u32string& out) {
-  if (c >= hangul_s_base && c < hangul_s_base + hangul_s_count) {
-    const char32_t index = c - hangul_s_base;
-    out.push_back(hangul_l_base + index / hangul_n_count);
-    out.push_back(hangul_v_base + (index % hangul_n_count) / hangul_t_count);
-    if (index % hangul_t_count != 0) out.push_back(hangul_t_base + index % hangul_t_count);
+  if (c >= kHangulSBase && c < kHangulSBase + kHangulSCount) {
+    const char32_t index = c - kHangulSBase;
+    out.push_back(kHangulLBase + index / kHangulNCount);
+    out.push_back(kHangulVBase + (index % kHangulNCount) / kHangulTCount);
+    if (index % kHangulTCount != 0) out.push_back(kHangulTBase + index % kHangulTCount);
     return;
   }
-  const auto rows = tables::decomposition_rows;
+  const auto rows = tables::kDecompositionRows;
   const auto it = std::lower_bound(
       rows.begin(), rows.end(), c,
       [](const tables::DecompositionRow& row, char32_t v) { return row.code_point < v; });
@@ -54,7 +54,7 @@ void append_decomposed(char32_t c, std::u32string& out) {
     out.push_back(with_class(c));
     return;
   }
-  for (const char32_t part : tables::decomposition_pool.subspan(it->offset, it->length)) {
+  for (const char32_t part : tables::kDecompositionPool.subspan(it->offset, it->length)) {
     out.push_back(with_class(part));
   }
 }
@@ -76,17 +76,17 @@ void order_canonically(std::u32string& text) {
 
 // Returns the primary composite of the pair, or 0 when there is none.
 char32_t compose_pair(char32_t first, char32_t second) {
-  if (first >= hangul_l_base && first < hangul_l_base + hangul_l_count && second >= hangul_v_base &&
-      second < hangul_v_base + hangul_v_count) {
-    return hangul_s_base +
-           ((first - hangul_l_base) * hangul_v_count + (second - hangul_v_base)) * hangul_t_count;
+  if (first >= kHangulLBase && first < kHangulLBase + kHangulLCount && second >= kHangulVBase &&
+      second < kHangulVBase + kHangulVCount) {
+    return kHangulSBase +
+           ((first - kHangulLBase) * kHangulVCount + (second - kHangulVBase)) * kHangulTCount;
   }
-  if (first >= hangul_s_base && first < hangul_s_base + hangul_s_count &&
-      (first - hangul_s_base) % hangul_t_count == 0 && second > hangul_t_base &&
-      second < hangul_t_base + hangul_t_count) {
-    return first + (second - hangul_t_base);
+  if (first >= kHangulSBase && first < kHangulSBase + kHangulSCount &&
+      (first - kHangulSBase) % kHangulTCount == 0 && second > kHangulTBase &&
+      second < kHangulTBase + kHangulTCount) {
+    return first + (second - kHangulTBase);
   }
-  const auto rows = tables::composition_rows;
+  const auto rows = tables::kCompositionRows;
   const auto it =
       std::lower_bound(rows.begin(), rows.end(), std::pair{first, second},
                        [](const tables::CompositionRow& row, std::pair<char32_t, char32_t> key) {
@@ -103,13 +103,13 @@ void compose(std::u32string& text) {
   std::size_t out = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char32_t packed = text[i];
-    const char32_t c = packed & code_point_mask;
+    const char32_t c = packed & kCodePointMask;
     const std::uint8_t cc = class_of(packed);
     if (starter != std::u32string::npos) {
       const bool adjacent = out == starter + 1;
       const bool blocked = !adjacent && (last_class == 0 || last_class >= cc);
       if (!blocked) {
-        const char32_t composite = compose_pair(text[starter] & code_point_mask, c);
+        const char32_t composite = compose_pair(text[starter] & kCodePointMask, c);
         if (composite != 0) {
           text[starter] = with_class(composite);
           continue;
@@ -125,7 +125,7 @@ void compose(std::u32string& text) {
     text[out++] = packed;
   }
   text.resize(out);
-  for (char32_t& c : text) c &= code_point_mask;
+  for (char32_t& c : text) c &= kCodePointMask;
 }
 
 }  // namespace
@@ -147,4 +147,4 @@ bool is_nfc(std::u32string_view text) {
   return copy == text;
 }
 
-}  // namespace smsotp::idna
+}  // namespace smsotp::gateway::url::idna

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-namespace smsotp::idna {
+namespace smsotp::gateway::url::idna {
 
 // Puts `text` into NFC in place.
 void normalize_nfc(std::u32string& text);
 
 bool is_nfc(std::u32string_view text);
 
-}  // namespace smsotp::idna
+}  // namespace smsotp::gateway::url::idna

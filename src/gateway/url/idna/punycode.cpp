@@ -4,29 +4,29 @@
 #include <limits>
 #include <optional>
 
-namespace smsotp::idna {
+namespace smsotp::gateway::url::idna {
 
 namespace {
 
-constexpr std::uint32_t base = 36;
-constexpr std::uint32_t t_min = 1;
-constexpr std::uint32_t t_max = 26;
-constexpr std::uint32_t skew = 38;
-constexpr std::uint32_t damp = 700;
-constexpr std::uint32_t initial_bias = 72;
-constexpr std::uint32_t initial_n = 0x80;
-constexpr char delimiter = '-';
-constexpr std::uint32_t max_u32 = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint32_t kBase = 36;
+constexpr std::uint32_t kTMin = 1;
+constexpr std::uint32_t kTMax = 26;
+constexpr std::uint32_t kSkew = 38;
+constexpr std::uint32_t kDamp = 700;
+constexpr std::uint32_t kInitialBias = 72;
+constexpr std::uint32_t kInitialN = 0x80;
+constexpr char kDelimiter = '-';
+constexpr std::uint32_t kMaxU32 = std::numeric_limits<std::uint32_t>::max();
 
 std::uint32_t adapt(std::uint32_t delta, std::uint32_t points, bool first_time) {
-  delta = first_time ? delta / damp : delta / 2;
+  delta = first_time ? delta / kDamp : delta / 2;
   delta += delta / points;
   std::uint32_t k = 0;
-  while (delta > ((base - t_min) * t_max) / 2) {
-    delta /= base - t_min;
-    k += base;
+  while (delta > ((kBase - kTMin) * kTMax) / 2) {
+    delta /= kBase - kTMin;
+    k += kBase;
   }
-  return k + (base - t_min + 1) * delta / (delta + skew);
+  return k + (kBase - kTMin + 1) * delta / (delta + kSkew);
 }
 
 std::optional<std::uint32_t> digit_value(char32_t c) {
@@ -41,8 +41,8 @@ char digit_char(std::uint32_t d) {
 }
 
 std::uint32_t threshold(std::uint32_t k, std::uint32_t bias) {
-  if (k <= bias) return t_min;
-  if (k >= bias + t_max) return t_max;
+  if (k <= bias) return kTMin;
+  if (k >= bias + kTMax) return kTMax;
   return k - bias;
 }
 
@@ -50,7 +50,7 @@ std::uint32_t threshold(std::uint32_t k, std::uint32_t bias) {
 
 bool punycode_decode(std::u32string_view encoded, std::u32string& out) {
   const std::size_t origin = out.size();
-  const std::size_t last_delimiter = encoded.rfind(delimiter);
+  const std::size_t last_delimiter = encoded.rfind(kDelimiter);
   std::size_t in = 0;
   if (last_delimiter != std::u32string_view::npos) {
     for (std::size_t j = 0; j < last_delimiter; ++j) {
@@ -60,26 +60,26 @@ bool punycode_decode(std::u32string_view encoded, std::u32string& out) {
     // A leading delimiter is the start of the digits, not the end of an empty basic part.
     in = last_delimiter > 0 ? last_delimiter + 1 : 0;
   }
-  std::uint32_t n = initial_n;
+  std::uint32_t n = kInitialN;
   std::uint32_t i = 0;
-  std::uint32_t bias = initial_bias;
+  std::uint32_t bias = kInitialBias;
   while (in < encoded.size()) {
     const std::uint32_t old_i = i;
     std::uint32_t w = 1;
-    for (std::uint32_t k = base;; k += base) {
+    for (std::uint32_t k = kBase;; k += kBase) {
       if (in >= encoded.size()) return false;
       const auto digit = digit_value(encoded[in++]);
       if (!digit) return false;
-      if (*digit > (max_u32 - i) / w) return false;
+      if (*digit > (kMaxU32 - i) / w) return false;
       i += *digit * w;
       const std::uint32_t t = threshold(k, bias);
       if (*digit < t) break;
-      if (w > max_u32 / (base - t)) return false;
-      w *= base - t;
+      if (w > kMaxU32 / (kBase - t)) return false;
+      w *= kBase - t;
     }
     const auto length = static_cast<std::uint32_t>(out.size() - origin + 1);
     bias = adapt(i - old_i, length, old_i == 0);
-    if (i / length > max_u32 - n) return false;
+    if (i / length > kMaxU32 - n) return false;
     n += i / length;
     i %= length;
     if (n > 0x10FFFF) return false;
@@ -98,17 +98,17 @@ bool punycode_encode(std::u32string_view text, std::string& out) {
     }
   }
   const std::uint32_t basic = handled;
-  if (basic > 0) out.push_back(delimiter);
-  std::uint32_t n = initial_n;
+  if (basic > 0) out.push_back(kDelimiter);
+  std::uint32_t n = kInitialN;
   std::uint32_t delta = 0;
-  std::uint32_t bias = initial_bias;
+  std::uint32_t bias = kInitialBias;
   const auto total = static_cast<std::uint32_t>(text.size());
   while (handled < total) {
-    std::uint32_t m = max_u32;
+    std::uint32_t m = kMaxU32;
     for (const char32_t c : text) {
       if (c >= n && c < m) m = c;
     }
-    if (m - n > (max_u32 - delta) / (handled + 1)) return false;
+    if (m - n > (kMaxU32 - delta) / (handled + 1)) return false;
     delta += (m - n) * (handled + 1);
     n = m;
     for (const char32_t c : text) {
@@ -117,11 +117,11 @@ bool punycode_encode(std::u32string_view text, std::string& out) {
       }
       if (c == n) {
         std::uint32_t q = delta;
-        for (std::uint32_t k = base;; k += base) {
+        for (std::uint32_t k = kBase;; k += kBase) {
           const std::uint32_t t = threshold(k, bias);
           if (q < t) break;
-          out.push_back(digit_char(t + (q - t) % (base - t)));
-          q = (q - t) / (base - t);
+          out.push_back(digit_char(t + (q - t) % (kBase - t)));
+          q = (q - t) / (kBase - t);
         }
         out.push_back(digit_char(q));
         bias = adapt(delta, handled + 1, handled == basic);
@@ -135,4 +135,4 @@ bool punycode_encode(std::u32string_view text, std::string& out) {
   return true;
 }
 
-}  // namespace smsotp::idna
+}  // namespace smsotp::gateway::url::idna

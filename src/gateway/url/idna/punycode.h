@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace smsotp::idna {
+namespace smsotp::gateway::url::idna {
 
 // Decodes `encoded` (without the prefix) and appends the result to `out`. Returns false, with
 // `out` in an unspecified state, when `encoded` is not well-formed Punycode: a non-basic code
@@ -16,4 +16,4 @@ bool punycode_decode(std::u32string_view encoded, std::u32string& out);
 // which only texts far longer than any label can reach.
 bool punycode_encode(std::u32string_view text, std::string& out);
 
-}  // namespace smsotp::idna
+}  // namespace smsotp::gateway::url::idna

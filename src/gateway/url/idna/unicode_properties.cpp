@@ -5,7 +5,7 @@
 
 #include "gateway/url/idna/unicode_tables.h"
 
-namespace smsotp::idna {
+namespace smsotp::gateway::url::idna {
 
 namespace {
 
@@ -20,19 +20,19 @@ std::uint8_t run_value(std::span<const std::uint32_t> runs, char32_t c) {
 
 std::uint8_t combining_class(char32_t c) {
   if (c < 0x300) return 0;
-  return run_value(tables::combining_class_runs, c);
+  return run_value(tables::kCombiningClassRuns, c);
 }
 
 BidiClass bidi_class(char32_t c) {
-  return BidiClass{run_value(tables::bidi_class_runs, c)};
+  return BidiClass{run_value(tables::kBidiClassRuns, c)};
 }
 
 JoiningType joining_type(char32_t c) {
-  return JoiningType{run_value(tables::joining_type_runs, c)};
+  return JoiningType{run_value(tables::kJoiningTypeRuns, c)};
 }
 
 bool is_mark(char32_t c) {
-  return c >= 0x300 && run_value(tables::mark_runs, c) != 0;
+  return c >= 0x300 && run_value(tables::kMarkRuns, c) != 0;
 }
 
-}  // namespace smsotp::idna
+}  // namespace smsotp::gateway::url::idna

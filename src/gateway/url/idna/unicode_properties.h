@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace smsotp::idna {
+namespace smsotp::gateway::url::idna {
 
 // Bidi_Class values, in the order the table generator numbers them.
 enum class BidiClass : std::uint8_t {
@@ -41,4 +41,4 @@ JoiningType joining_type(char32_t c);
 // General_Category Mark (Mn, Mc, Me).
 bool is_mark(char32_t c);
 
-}  // namespace smsotp::idna
+}  // namespace smsotp::gateway::url::idna

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-namespace smsotp::idna::tables {
+namespace smsotp::gateway::url::idna::tables {
 
 // IDNA mapping as nontransitional processing without the STD3 rules sees it: deviations and
 // disallowed_STD3_valid are valid, disallowed_STD3_mapped is mapped.
@@ -14,7 +14,7 @@ enum class MappingKind : std::uint8_t {
   valid,
   ignored,
   disallowed,
-  mapped_sequence,   // data: offset in mapping_pool << 5 | length
+  mapped_sequence,   // data: offset in kMappingPool << 5 | length
   mapped_delta,      // data: the difference to the target, two's complement
   mapped_alternate,  // as mapped_delta at even distances from the run's first, valid at odd
 };
@@ -27,7 +27,7 @@ struct MappingRow {
 // The full canonical decomposition of one code point (Hangul syllables excepted).
 struct DecompositionRow {
   char32_t code_point;
-  std::uint16_t offset;  // in decomposition_pool
+  std::uint16_t offset;  // in kDecompositionPool
   std::uint8_t length;
 };
 
@@ -38,16 +38,16 @@ struct CompositionRow {
   char32_t composite;
 };
 
-extern const std::span<const MappingRow> mapping_rows;
-extern const std::span<const char32_t> mapping_pool;
-extern const std::span<const DecompositionRow> decomposition_rows;
-extern const std::span<const char32_t> decomposition_pool;
-extern const std::span<const CompositionRow> composition_rows;
+extern const std::span<const MappingRow> kMappingRows;
+extern const std::span<const char32_t> kMappingPool;
+extern const std::span<const DecompositionRow> kDecompositionRows;
+extern const std::span<const char32_t> kDecompositionPool;
+extern const std::span<const CompositionRow> kCompositionRows;
 
 // Run tables packed as first code point << 8 | value.
-extern const std::span<const std::uint32_t> combining_class_runs;
-extern const std::span<const std::uint32_t> bidi_class_runs;    // value: BidiClass
-extern const std::span<const std::uint32_t> joining_type_runs;  // value: JoiningType
-extern const std::span<const std::uint32_t> mark_runs;          // value: 1 for General_Category M
+extern const std::span<const std::uint32_t> kCombiningClassRuns;
+extern const std::span<const std::uint32_t> kBidiClassRuns;    // value: BidiClass
+extern const std::span<const std::uint32_t> kJoiningTypeRuns;  // value: JoiningType
+extern const std::span<const std::uint32_t> kMarkRuns;         // value: 1 for General_Category M
 
-}  // namespace smsotp::idna::tables
+}  // namespace smsotp::gateway::url::idna::tables

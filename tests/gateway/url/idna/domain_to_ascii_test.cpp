@@ -8,7 +8,7 @@
 
 namespace {
 
-using smsotp::idna::domain_to_ascii;
+using smsotp::gateway::url::idna::domain_to_ascii;
 
 struct Case {
   std::string_view input;

@@ -74,7 +74,7 @@ class HostGenerator {
       case 0: {  // an ACE label of what would be a Unicode label
         const std::u32string text = unicode_text();
         out = pick(0, 3) == 0 ? "XN--" : "xn--";
-        smsotp::idna::punycode_encode(text, out);
+        smsotp::gateway::url::idna::punycode_encode(text, out);
         return out;
       }
       case 1: {  // an ACE prefix before arbitrary letters and digits
@@ -108,14 +108,14 @@ std::string escaped(const std::string& s) {
 }
 
 TEST(IcuDifferential, AgreesOnGeneratedHosts) {
-  const smsotp::idna::testing::IcuOracle icu;
+  const smsotp::gateway::url::idna::testing::IcuOracle icu;
   HostGenerator generator(46);
   int disagreements = 0;
   int errors = 0;
   constexpr int cases = 40000;
   for (int i = 0; i < cases; ++i) {
     const std::string host = generator.next();
-    const auto ours = smsotp::idna::domain_to_ascii(host);
+    const auto ours = smsotp::gateway::url::idna::domain_to_ascii(host);
     const auto theirs = icu.to_ascii(host);
     if (!theirs) ++errors;
     if (ours != theirs && ++disagreements <= 20) {

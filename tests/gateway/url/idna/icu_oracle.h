@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace smsotp::idna::testing {
+namespace smsotp::gateway::url::idna::testing {
 
 // ICU records these for checks that domain_to_ascii's options switch off: CheckHyphens (the
 // three hyphen errors) and VerifyDnsLength (empty labels and the label and domain lengths).
@@ -53,4 +53,4 @@ class IcuOracle {
   UIDNA* idna_ = nullptr;
 };
 
-}  // namespace smsotp::idna::testing
+}  // namespace smsotp::gateway::url::idna::testing

@@ -209,7 +209,7 @@ TEST(IdnaTestV2, NontransitionalToAsciiMatchesEveryCase) {
     const bool error = is_error(t, statuses);
     const std::optional<std::string> expected =
         error ? std::nullopt : std::optional<std::string>(t.to_ascii);
-    const auto actual = smsotp::idna::domain_to_ascii(t.source);
+    const auto actual = smsotp::gateway::url::idna::domain_to_ascii(t.source);
     if (newer_character_cases.contains(t.number) || changed_mapping_cases.contains(t.number)) {
       ++listed;
       EXPECT_NE(actual, expected) << "line " << t.number << " passes now: take it off the list";

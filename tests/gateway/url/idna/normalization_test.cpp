@@ -12,8 +12,8 @@
 
 namespace {
 
-using smsotp::idna::is_nfc;
-using smsotp::idna::normalize_nfc;
+using smsotp::gateway::url::idna::is_nfc;
+using smsotp::gateway::url::idna::normalize_nfc;
 
 std::u32string parse_column(const std::string& column) {
   std::u32string out;

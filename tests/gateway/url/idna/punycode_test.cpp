@@ -8,14 +8,14 @@
 
 namespace {
 
-using smsotp::idna::punycode_encode;
+using smsotp::gateway::url::idna::punycode_encode;
 
 std::optional<std::u32string> punycode_decode(std::string_view encoded) {
   // Decoding appends: start from text that must stay in front.
   std::u32string input;
   for (const char c : encoded) input.push_back(static_cast<unsigned char>(c));
   std::u32string out = U"kept";
-  if (!smsotp::idna::punycode_decode(input, out)) {
+  if (!smsotp::gateway::url::idna::punycode_decode(input, out)) {
     return std::nullopt;
   }
   EXPECT_EQ(out.substr(0, 4), U"kept");

@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!result) result = reader.finish();
 
-  const auto* head = std::get_if<FinalHead>(&*result);
-  if (!head) return 0;
+  if (!*result) return 0;
+  const FinalHead* head = &**result;
   if (head->status < 100 || head->status > 999 || (head->status >= 102 && head->status < 200) ||
       head->status == 100) {
     __builtin_trap();  // an informational or out-of-range status must never be final

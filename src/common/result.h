@@ -1,6 +1,7 @@
 #pragma once
 // A value or a typed error, passed across layers instead of an exception.
 
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -42,6 +43,25 @@ class [[nodiscard]] Result {
 
  private:
   std::variant<T, E> state_;
+};
+
+// Success without a value, or a typed error. `return {};` reports success.
+template <class E>
+class [[nodiscard]] Result<void, E> {
+ public:
+  Result() = default;
+  template <class G>
+  Result(Failure<G> f) : error_(std::move(f.error)) {}
+
+  bool has_value() const { return !error_.has_value(); }
+  explicit operator bool() const { return has_value(); }
+
+  E& error() & { return *error_; }
+  const E& error() const& { return *error_; }
+  E&& error() && { return *std::move(error_); }
+
+ private:
+  std::optional<E> error_;
 };
 
 }  // namespace smsotp

@@ -10,21 +10,21 @@ std::string value_or(const IniSection& config, std::string_view key, std::string
 
 }  // namespace
 
-ConfigReading read_config_section(const IniSection& config) {
-  ConfigReading reading;
-  Settings& s = reading.loaded.settings;
+LoadedSettings read_config_section(const IniSection& config) {
+  LoadedSettings loaded;
+  Settings& s = loaded.settings;
   for (const auto& [key, field] : {std::pair{"CompanyName", &s.CompanyName}, {"Auth", &s.Auth}}) {
     if (const auto value = config.get(key)) {
       *field = *value;
     } else {
-      reading.missing_key_lines.push_back(std::string(key) + " not found");
+      loaded.missing_keys.emplace_back(key);
     }
   }
   s.HostURL = value_or(config, "HostURL", kDefaultHostUrl);
   s.ApiURL = value_or(config, "ApiURL", kDefaultApiUrl);
   s.PromptClose = value_or(config, "PromptClose", kDefaultPromptClose);
-  reading.loaded.request_url = s.HostURL + s.ApiURL;
-  return reading;
+  loaded.request_url = s.HostURL + s.ApiURL;
+  return loaded;
 }
 
 }  // namespace smsotp::config

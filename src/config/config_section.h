@@ -1,9 +1,7 @@
 #pragma once
 // The settings that the Config block of the file gives, with the defaults for absent keys.
 
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "config/ini_document.h"
 #include "config/settings.h"
@@ -14,14 +12,8 @@ inline constexpr std::string_view kDefaultHostUrl = "https://gateway.example.com
 inline constexpr std::string_view kDefaultApiUrl = "api/v2.04/send/sms";
 inline constexpr std::string_view kDefaultPromptClose = "False";
 
-struct ConfigReading {
-  LoadedSettings loaded;
-  // "CompanyName not found" and then "Auth not found", for those keys that are absent.
-  std::vector<std::string> missing_key_lines;
-};
-
 // The first value of each key wins; a key present with an empty value gives empty text, not
 // the default. The request URL is HostURL and ApiURL joined as they are.
-ConfigReading read_config_section(const IniSection& config);
+LoadedSettings read_config_section(const IniSection& config);
 
 }  // namespace smsotp::config

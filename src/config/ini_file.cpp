@@ -17,7 +17,7 @@ IniReadError os_read_error(int code) {
 Result<std::string, int> read_content(platform::InputFile& file) {
   const auto head = file.read_up_to(3);
   if (!head || *head != "\xEF\xBB\xBF") {
-    if (const auto error = file.rewind()) return failure(*error);
+    if (auto rewound = file.rewind(); !rewound) return failure(rewound.error());
   }
   return file.read_to_end();
 }

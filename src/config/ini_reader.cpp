@@ -90,19 +90,20 @@ class Parser {
       } else if (c == U'[') {
         advance();
         std::string name;
-        if (auto e = read_text(name, kSectionName)) return std::move(*e);
+        if (auto read = read_text(name, kSectionName); !read)
+          return failure(std::move(read).error());
         advance();
         doc.sections.push_back({std::string(trim_white_space(name)), {}});
       } else if (c == U'=' || c == U':') {
         if (pending_key.empty()) return error("missing key");
         advance();
         std::string value;
-        if (auto e = read_value(value)) return std::move(*e);
+        if (auto read = read_value(value); !read) return failure(std::move(read).error());
         doc.sections.back().pairs.emplace_back(std::exchange(pending_key, {}),
                                                std::string(trim_white_space(value)));
       } else {
         std::string key;
-        if (auto e = read_text(key, kKey)) return std::move(*e);
+        if (auto read = read_text(key, kKey); !read) return failure(std::move(read).error());
         pending_key = trim_white_space(key);
       }
     }
@@ -133,15 +134,15 @@ class Parser {
   }
 
   // Appends characters up to one of `stops`, which stays current.
-  std::optional<Failure<IniParseError>> read_text(std::string& out, const Stops& stops) {
+  Result<void, IniParseError> read_text(std::string& out, const Stops& stops) {
     for (;;) {
       if (!current_) {
-        if (stops.at_end) return std::nullopt;
+        if (stops.at_end) return {};
         return end_of_input(stops);
       }
-      if (stops.chars.find(*current_) != std::u32string_view::npos) return std::nullopt;
+      if (stops.chars.find(*current_) != std::u32string_view::npos) return {};
       if (*current_ == U'\\') {
-        if (auto e = read_escape(out, stops)) return e;
+        if (auto read = read_escape(out, stops); !read) return read;
       } else {
         utf8::append(out, *current_);
       }
@@ -151,18 +152,18 @@ class Parser {
 
   // With the backslash current, appends what the escape stands for and leaves its last
   // character current.
-  std::optional<Failure<IniParseError>> read_escape(std::string& out, const Stops& stops) {
+  Result<void, IniParseError> read_escape(std::string& out, const Stops& stops) {
     advance();
     if (!current_) return end_of_input(stops);
     static constexpr std::pair<char32_t, char32_t> kSingle[] = {
         {U'0', 0x00}, {U'a', 0x07}, {U'b', 0x08}, {U't', 0x09}, {U'r', 0x0D}, {U'n', 0x0A}};
     const char32_t c = *current_;
-    if (c == U'\n') return std::nullopt;
+    if (c == U'\n') return {};
     if (c != U'x') {
       const auto* single = std::find_if(std::begin(kSingle), std::end(kSingle),
                                         [&](const auto& entry) { return entry.first == c; });
       utf8::append(out, single != std::end(kSingle) ? single->second : c);
-      return std::nullopt;
+      return {};
     }
     std::u32string four;
     while (four.size() < 4) {
@@ -179,18 +180,18 @@ class Parser {
     const auto scalar = hex_scalar(four);
     if (!scalar) return error("unknown character in \\xHH form");
     utf8::append(out, *scalar);
-    return std::nullopt;
+    return {};
   }
 
   // With the separator current: an unquoted value or a quoted part, then the rest of the line.
-  std::optional<Failure<IniParseError>> read_value(std::string& out) {
+  Result<void, IniParseError> read_value(std::string& out) {
     while (current_ && *current_ != U'\n' && *current_ != U'\r' && is_white_space(*current_)) {
       advance();
     }
     if (current_ == U'"' || current_ == U'\'') {
       const Stops& quoted = current_ == U'"' ? kDoubleQuoted : kSingleQuoted;
       advance();
-      if (auto e = read_text(out, quoted)) return e;
+      if (auto read = read_text(out, quoted); !read) return read;
       advance();
     }
     return read_text(out, kRestOfLine);

@@ -3,8 +3,9 @@
 
 #include <string>
 #include <variant>
+#include <vector>
 
-#include "platform/console.h"
+#include "common/result.h"
 
 namespace smsotp::config {
 
@@ -20,10 +21,14 @@ struct Settings {
 struct LoadedSettings {
   Settings settings;
   std::string request_url;  // HostURL immediately followed by ApiURL
+  // "CompanyName" and then "Auth", for those keys that are absent; the run goes on without them.
+  std::vector<std::string> missing_keys;
 };
 
-// The file was not there: its line has been written; the process ends with status 0.
-struct MissingFile {};
+// The file was not there: the process ends with status 0.
+struct MissingFile {
+  std::string file;  // the name looked for in the working directory
+};
 
 // The file could not be read or parsed, or had no Config section: the message of the
 // unrecoverable failure.
@@ -31,9 +36,10 @@ struct SettingsFailure {
   std::string message;
 };
 
-using SettingsOutcome = std::variant<LoadedSettings, MissingFile, SettingsFailure>;
+using SettingsError = std::variant<MissingFile, SettingsFailure>;
 
-// The configuration step. Writes the missing-file and missing-key lines to `console`.
-SettingsOutcome load_settings(platform::Console& console);
+// The configuration step. Writes nothing: what it found missing is in its answer. Without a stem
+// of the executable's name no file is looked for and every value stays empty.
+Result<LoadedSettings, SettingsError> load_settings();
 
 }  // namespace smsotp::config

@@ -11,11 +11,11 @@ namespace {
 
 std::string_view kind_text(ErrorKind kind) {
   switch (kind) {
-    case ErrorKind::Builder:
+    case ErrorKind::kBuilder:
       return "builder error";
-    case ErrorKind::Request:
+    case ErrorKind::kRequest:
       return "error sending request";
-    case ErrorKind::Redirect:
+    case ErrorKind::kRedirect:
       return "error following redirect";
   }
   return "";
@@ -23,11 +23,11 @@ std::string_view kind_text(ErrorKind kind) {
 
 std::string_view kind_name(ErrorKind kind) {
   switch (kind) {
-    case ErrorKind::Builder:
+    case ErrorKind::kBuilder:
       return "Builder";
-    case ErrorKind::Request:
+    case ErrorKind::kRequest:
       return "Request";
-    case ErrorKind::Redirect:
+    case ErrorKind::kRedirect:
       return "Redirect";
   }
   return "";

@@ -11,7 +11,7 @@
 
 namespace smsotp::gateway {
 
-enum class ErrorKind { Builder, Request, Redirect };
+enum class ErrorKind { kBuilder, kRequest, kRedirect };
 
 // One link of a cause chain. Its one-line text is `text`, then ": " and the text of the link
 // below it. Its dump is `dump_head`, then ", " and the dump of the link below it when there is
@@ -36,7 +36,7 @@ CausePtr too_many_redirects_cause();  // "too many redirects"
 CausePtr os_error_cause(int code);
 
 struct ClientError {
-  ErrorKind kind = ErrorKind::Request;
+  ErrorKind kind = ErrorKind::kRequest;
   std::optional<url::Url> url;
   CausePtr source;
 };

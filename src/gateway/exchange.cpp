@@ -34,7 +34,7 @@ using boost::system::error_code;
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 
 // One connection's result: the final head, or the cause of the failure.
-using HopResult = std::variant<CausePtr, FinalHead>;
+using HopResult = Result<FinalHead, CausePtr>;
 
 // The whole request: head and body, in one piece so that it leaves in one write.
 std::string wire_bytes(const HttpRequest& request, const proxy::Route& route) {
@@ -59,13 +59,14 @@ std::string wire_bytes(const HttpRequest& request, const proxy::Route& route) {
 }
 
 // Tries each resolved address in turn; the last failure is the one reported.
-awaitable<std::variant<tcp::socket, CausePtr>> connect_tcp(const std::string& host,
-                                                           std::uint16_t port) {
+awaitable<Result<tcp::socket, CausePtr>> connect_tcp(const std::string& host, std::uint16_t port) {
   const auto executor = co_await asio::this_coro::executor;
   tcp::resolver resolver(executor);
   auto [resolve_error, endpoints] = co_await resolver.async_resolve(
       host, std::to_string(port), tcp::resolver::numeric_service, kTuple);
-  if (resolve_error) co_return connect_failure(connector_cause("dns error", resolve_error));
+  if (resolve_error) {
+    co_return failure(connect_failure(connector_cause("dns error", resolve_error)));
+  }
 
   CausePtr last =
       connect_failure(connector_cause("tcp connect error", asio::error::host_not_found));
@@ -85,13 +86,13 @@ awaitable<std::variant<tcp::socket, CausePtr>> connect_tcp(const std::string& ho
     socket.set_option(tcp::no_delay(true), error);
     co_return std::move(socket);
   }
-  co_return last;
+  co_return failure(std::move(last));
 }
 
 // TLS with `host` as the name the certificate must carry; an IP literal is checked as an
 // address and, as RFC 6066 asks, not sent as server name.
 template <class Next>
-awaitable<CausePtr> handshake(ssl::stream<Next>& tls, const url::Host& host) {
+awaitable<Result<void, CausePtr>> handshake(ssl::stream<Next>& tls, const url::Host& host) {
   SSL* handle = tls.native_handle();
   X509_VERIFY_PARAM* check = SSL_get0_param(handle);
   X509_VERIFY_PARAM_set_hostflags(check, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
@@ -102,20 +103,20 @@ awaitable<CausePtr> handshake(ssl::stream<Next>& tls, const url::Host& host) {
     X509_VERIFY_PARAM_set1_host(check, host.text.c_str(), host.text.size());
   }
   auto [error] = co_await tls.async_handshake(ssl::stream_base::client, kTuple);
-  if (error) co_return connect_failure(tls_cause(error, handle));
-  co_return nullptr;
+  if (error) co_return failure(connect_failure(tls_cause(error, handle)));
+  co_return Result<void, CausePtr>{};
 }
 
 HopResult hop_result(HeadResult head) {
-  if (const auto* fault = std::get_if<HeadFault>(&head)) return head_fault_cause(*fault);
-  return std::get<FinalHead>(std::move(head));
+  if (!head) return failure(head_fault_cause(head.error()));
+  return std::move(head).value();
 }
 
 // Writes the request and reads up to the end of the final head; the rest is left unread.
 template <class Stream>
 awaitable<HopResult> exchange_on(Stream& stream, const std::string& bytes) {
   auto [write_error, written] = co_await asio::async_write(stream, asio::buffer(bytes), kTuple);
-  if (write_error) co_return connection_io_failure(write_error);
+  if (write_error) co_return failure(connection_io_failure(write_error));
   ResponseHeadReader reader;
   std::array<char, 16 * 1024> buffer;
   for (;;) {
@@ -126,7 +127,7 @@ awaitable<HopResult> exchange_on(Stream& stream, const std::string& bytes) {
     if (read_error == asio::error::eof || read_error == ssl::error::stream_truncated) {
       co_return hop_result(reader.finish());
     }
-    if (read_error) co_return connection_io_failure(read_error);
+    if (read_error) co_return failure(connection_io_failure(read_error));
   }
 }
 
@@ -137,11 +138,13 @@ awaitable<HopResult> through_proxy(const ClientState& client, Stream& proxy, con
   auto refused = co_await proxy::open_tunnel(proxy, target.host_serialized(),
                                              *target.port_or_default(), route.authorization());
   if (refused) {
-    co_return connect_failure(refused->text.empty() ? error_code_cause(refused->io_error)
-                                                    : tunnel_cause(refused->text));
+    co_return failure(connect_failure(refused->text.empty() ? error_code_cause(refused->io_error)
+                                                            : tunnel_cause(refused->text)));
   }
   ssl::stream<Stream> tls(std::move(proxy), *client.tls);
-  if (auto failed = co_await handshake(tls, *target.host)) co_return failed;
+  if (auto shaken = co_await handshake(tls, *target.host); !shaken) {
+    co_return failure(std::move(shaken).error());
+  }
   co_return co_await exchange_on(tls, bytes);
 }
 
@@ -154,18 +157,22 @@ awaitable<HopResult> send_hop(const ClientState& client, const HttpRequest& requ
   const std::uint16_t connect_port = route ? route->port : *target.port_or_default();
 
   auto connected = co_await connect_tcp(connect_host, connect_port);
-  if (auto* failed = std::get_if<CausePtr>(&connected)) co_return *failed;
-  tcp::socket socket = std::get<tcp::socket>(std::move(connected));
+  if (!connected) co_return failure(std::move(connected).error());
+  tcp::socket socket = std::move(connected).value();
 
   if (route && route->scheme == "https") {
     ssl::stream<tcp::socket> proxy(std::move(socket), *client.tls);
-    if (auto failed = co_await handshake(proxy, route->host)) co_return failed;
+    if (auto shaken = co_await handshake(proxy, route->host); !shaken) {
+      co_return failure(std::move(shaken).error());
+    }
     co_return co_await through_proxy(client, proxy, target, *route, bytes);
   }
   if (route) co_return co_await through_proxy(client, socket, target, *route, bytes);
   if (target.scheme == "http") co_return co_await exchange_on(socket, bytes);
   ssl::stream<tcp::socket> tls(std::move(socket), *client.tls);
-  if (auto failed = co_await handshake(tls, *target.host)) co_return failed;
+  if (auto shaken = co_await handshake(tls, *target.host); !shaken) {
+    co_return failure(std::move(shaken).error());
+  }
   co_return co_await exchange_on(tls, bytes);
 }
 
@@ -174,21 +181,29 @@ awaitable<SendOutcome> run_exchange(std::shared_ptr<const ClientState> client,
   std::vector<url::Url> visited;
   for (;;) {
     HopResult hop = co_await send_hop(*client, request);
-    if (auto* failed = std::get_if<CausePtr>(&hop)) {
-      co_return ClientError{ErrorKind::Request, *request.url, std::move(*failed)};
+    if (!hop) {
+      co_return failure(ClientError{ErrorKind::kRequest, *request.url, std::move(hop).error()});
     }
-    const FinalHead& head = std::get<FinalHead>(hop);
+    const FinalHead& head = *hop;
     RedirectStep step = next_redirect(request, head.status, head.location, visited);
     if (std::holds_alternative<NotFollowed>(step)) co_return Response{head.status};
     if (std::holds_alternative<TooManyRedirects>(step)) {
-      co_return ClientError{ErrorKind::Redirect, *request.url, too_many_redirects_cause()};
+      co_return failure(
+          ClientError{ErrorKind::kRedirect, *request.url, too_many_redirects_cause()});
     }
     if (auto* refused = std::get_if<SchemeNotAllowed>(&step)) {
-      co_return ClientError{ErrorKind::Builder, std::move(refused->url),
-                            scheme_not_allowed_cause()};
+      co_return failure(
+          ClientError{ErrorKind::kBuilder, std::move(refused->url), scheme_not_allowed_cause()});
     }
     request = std::get<HttpRequest>(std::move(step));
   }
+}
+
+// The runtime hands a coroutine's value back only when it can make a default one; the outcome has
+// none, so it is delivered through `out`, which the caller keeps alive until the end.
+awaitable<void> run_exchange_into(std::optional<SendOutcome>& out,
+                                  std::shared_ptr<const ClientState> client, HttpRequest request) {
+  out.emplace(co_await run_exchange(std::move(client), std::move(request)));
 }
 
 }  // namespace
@@ -196,16 +211,19 @@ awaitable<SendOutcome> run_exchange(std::shared_ptr<const ClientState> client,
 SendOutcome exchange_request(boost::asio::io_context& runtime, const HttpClient& client,
                              HttpRequest request) {
   if (!request.url) {
-    return ClientError{ErrorKind::Builder, std::nullopt, url_fault_cause(request.url.error())};
+    return failure(
+        ClientError{ErrorKind::kBuilder, std::nullopt, url_fault_cause(request.url.error())});
   }
   const url::Url& target = *request.url;
   if ((target.scheme != "http" && target.scheme != "https") || !target.host) {
-    return ClientError{ErrorKind::Builder, target, scheme_not_allowed_cause()};
+    return failure(ClientError{ErrorKind::kBuilder, target, scheme_not_allowed_cause()});
   }
   if (!request.headers.contains("accept")) request.headers.append("accept", "*/*");
-  auto outcome =
-      asio::co_spawn(runtime, run_exchange(client.state, std::move(request)), asio::use_future);
-  return outcome.get();
+  std::optional<SendOutcome> outcome;
+  asio::co_spawn(runtime, run_exchange_into(outcome, client.state, std::move(request)),
+                 asio::use_future)
+      .get();
+  return std::move(*outcome);
 }
 
 }  // namespace smsotp::gateway

@@ -9,13 +9,14 @@
 
 namespace smsotp::gateway {
 
-struct ClientState;  // defined by the exchange
+struct ClientState;  // client_state.h
 
 struct HttpClient {
   std::shared_ptr<const ClientState> state;
 };
 
-// Fails with the cause's description when the client's TLS trust cannot be set up.
+// Creates the TLS context, installs its trust and reads the proxy settings. Fails with the
+// cause's description when the TLS context or its trust cannot be set up.
 Result<HttpClient, std::string> create_client();
 
 }  // namespace smsotp::gateway

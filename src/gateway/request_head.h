@@ -1,6 +1,8 @@
 #pragma once
-// The request head exactly as it goes on the wire. Only these bytes and the body are sent:
-// the client adds no header of its own beyond host and content-length.
+// The request head exactly as it goes on the wire; only these bytes and the body are sent. Of
+// the client's own headers, host and content-length are added here; proxy-authorization (plain
+// http through a proxy), accept (when the request has none) and referer (after a redirect) are
+// put into the header list before it comes here.
 
 #include <cstddef>
 #include <optional>

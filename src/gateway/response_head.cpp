@@ -22,13 +22,13 @@ struct ResponseHeadReader::Parser {
 namespace {
 
 HeadFault fault_of(const boost::system::error_code& ec) {
-  if (ec == http::error::header_limit) return HeadFault::too_large;
-  if (ec == http::error::bad_status) return HeadFault::bad_status;
-  if (ec == http::error::bad_version) return HeadFault::bad_version;
+  if (ec == http::error::header_limit) return HeadFault::kTooLarge;
+  if (ec == http::error::bad_status) return HeadFault::kBadStatus;
+  if (ec == http::error::bad_version) return HeadFault::kBadVersion;
   if (ec == http::error::partial_message || ec == http::error::end_of_stream) {
-    return HeadFault::closed_early;
+    return HeadFault::kClosedEarly;
   }
-  return HeadFault::bad_header;
+  return HeadFault::kBadHeader;
 }
 
 // "HTTP/1.1 200" CRLF, without the blank before the empty reason, is common enough in the wild
@@ -54,15 +54,15 @@ bool is_informational(unsigned status) {
 
 std::string_view head_fault_text(HeadFault fault) {
   switch (fault) {
-    case HeadFault::closed_early:
+    case HeadFault::kClosedEarly:
       return "connection closed before message completed";
-    case HeadFault::bad_status:
+    case HeadFault::kBadStatus:
       return "invalid HTTP status-code parsed";
-    case HeadFault::bad_version:
+    case HeadFault::kBadVersion:
       return "invalid HTTP version parsed";
-    case HeadFault::bad_header:
+    case HeadFault::kBadHeader:
       return "invalid HTTP header parsed";
-    case HeadFault::too_large:
+    case HeadFault::kTooLarge:
       return "message head is too large";
   }
   return "";
@@ -70,15 +70,15 @@ std::string_view head_fault_text(HeadFault fault) {
 
 std::string_view head_fault_name(HeadFault fault) {
   switch (fault) {
-    case HeadFault::closed_early:
+    case HeadFault::kClosedEarly:
       return "IncompleteMessage";
-    case HeadFault::bad_status:
+    case HeadFault::kBadStatus:
       return "Parse(Status)";
-    case HeadFault::bad_version:
+    case HeadFault::kBadVersion:
       return "Parse(Version)";
-    case HeadFault::bad_header:
+    case HeadFault::kBadHeader:
       return "Parse(Header)";
-    case HeadFault::too_large:
+    case HeadFault::kTooLarge:
       return "Parse(TooLarge)";
   }
   return "";
@@ -97,17 +97,17 @@ std::optional<HeadResult> ResponseHeadReader::feed(std::string_view bytes) {
         parser_->head.put(boost::asio::buffer(pending_.data(), pending_.size()), ec);
     pending_.erase(0, used);
     if (ec == http::error::need_more) return std::nullopt;
-    if (ec) return fault_of(ec);
+    if (ec) return failure(fault_of(ec));
     if (!parser_->head.is_header_done()) {
       if (used == 0) return std::nullopt;
       continue;
     }
 
     const auto& message = parser_->head.get();
-    if (message.version() != 10 && message.version() != 11) return HeadFault::bad_version;
+    if (message.version() != 10 && message.version() != 11) return failure(HeadFault::kBadVersion);
     // The parser takes any three digits; a status code starts at 100.
     const unsigned status = message.result_int();
-    if (status < 100 || status > 999) return HeadFault::bad_status;
+    if (status < 100 || status > 999) return failure(HeadFault::kBadStatus);
     if (is_informational(status)) {
       parser_ = std::make_unique<Parser>();
       continue;
@@ -122,7 +122,7 @@ std::optional<HeadResult> ResponseHeadReader::feed(std::string_view bytes) {
 }
 
 HeadResult ResponseHeadReader::finish() {
-  return HeadFault::closed_early;
+  return failure(HeadFault::kClosedEarly);
 }
 
 }  // namespace smsotp::gateway

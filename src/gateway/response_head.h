@@ -9,16 +9,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "common/result.h"
 
 namespace smsotp::gateway {
 
 enum class HeadFault {
-  closed_early,  // "connection closed before message completed"
-  bad_status,    // "invalid HTTP status-code parsed"
-  bad_version,   // "invalid HTTP version parsed"
-  bad_header,    // "invalid HTTP header parsed"
-  too_large,     // "message head is too large"
+  kClosedEarly,  // "connection closed before message completed"
+  kBadStatus,    // "invalid HTTP status-code parsed"
+  kBadVersion,   // "invalid HTTP version parsed"
+  kBadHeader,    // "invalid HTTP header parsed"
+  kTooLarge,     // "message head is too large"
 };
 
 std::string_view head_fault_text(HeadFault fault);
@@ -29,7 +30,7 @@ struct FinalHead {
   std::optional<std::string> location;  // the first location header's value, as received
 };
 
-using HeadResult = std::variant<FinalHead, HeadFault>;
+using HeadResult = Result<FinalHead, HeadFault>;
 
 class ResponseHeadReader {
  public:

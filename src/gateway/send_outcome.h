@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <variant>
 
+#include "common/result.h"
 #include "gateway/client_error.h"
 
 namespace smsotp::gateway {
@@ -12,7 +12,8 @@ struct Response {
   std::uint16_t status = 0;
 };
 
-using SendOutcome = std::variant<ClientError, Response>;
+// A response, whatever its status, or the transport failure that kept one from coming back.
+using SendOutcome = Result<Response, ClientError>;
 
 inline bool is_success(std::uint16_t status) {
   return static_cast<std::uint16_t>(status - 200) < 100;

@@ -39,9 +39,9 @@ std::string write_json_body(const SendRequest& request) {
   return body.dump();
 }
 
-Result<PreparedSend, std::string> build_send_request(std::string_view request_url,
-                                                     std::string_view auth, std::string message,
-                                                     std::string recipient) {
+Result<HttpRequest, std::string> build_send_request(std::string_view request_url,
+                                                    std::string_view auth, std::string message,
+                                                    std::string recipient) {
   // 1. Header list; the credential is checked before anything else happens.
   std::string authorization = "Basic ";
   authorization.append(auth);
@@ -59,21 +59,16 @@ Result<PreparedSend, std::string> build_send_request(std::string_view request_ur
   // 2. Body record.
   SendRequest body{{std::move(message), {Destination{std::move(recipient)}}}};
 
-  // 3. Client.
-  auto client = create_client();
-  if (!client) return failure("Client::new(): " + client.error());
-
-  // 4. Request.
+  // 3. Request.
   HttpRequest request{"POST", url::parse(request_url), {}, {}};
   if (request.url) take_out_user_information(*request.url, request.headers);
 
-  // 5. Header list applied in order, existing names keeping their place.
+  // 4. Header list applied in order, existing names keeping their place.
   for (const Header& h : header_list.entries()) request.headers.set(h.name, h.value);
 
-  // 6. Body.
+  // 5. Body.
   request.body = write_json_body(body);
-
-  return PreparedSend{std::move(*client), std::move(request)};
+  return request;
 }
 
 }  // namespace smsotp::gateway

@@ -7,7 +7,6 @@
 
 #include "common/result.h"
 #include "gateway/header_list.h"
-#include "gateway/http_client.h"
 #include "gateway/url/url.h"
 #include "gateway/url/url_fault.h"
 
@@ -37,15 +36,11 @@ struct HttpRequest {
   std::string body;
 };
 
-struct PreparedSend {
-  HttpClient client;
-  HttpRequest request;
-};
-
-// Builds the request. Fails (the message of an unrecoverable failure) when `auth` cannot form a
-// header value or when the client cannot be created.
-Result<PreparedSend, std::string> build_send_request(std::string_view request_url,
-                                                     std::string_view auth, std::string message,
-                                                     std::string recipient);
+// Builds the request; no I/O. Fails (the message of an unrecoverable failure) when `auth` cannot
+// form a header value. A URL that cannot be used is not a failure here: it stays with the
+// request, whose send then fails.
+Result<HttpRequest, std::string> build_send_request(std::string_view request_url,
+                                                    std::string_view auth, std::string message,
+                                                    std::string recipient);
 
 }  // namespace smsotp::gateway

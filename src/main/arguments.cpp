@@ -7,13 +7,13 @@ namespace smsotp {
 Mode select_mode(std::size_t count) {
   switch (count) {
     case 3:
-      return Mode::free_text;
+      return Mode::kFreeText;
     case 2:
-      return Mode::code_text;
+      return Mode::kCodeText;
     case 1:
-      return Mode::prompt;
+      return Mode::kPrompt;
     default:
-      return Mode::none;
+      return Mode::kNone;
   }
 }
 

@@ -9,10 +9,10 @@
 namespace smsotp {
 
 enum class Mode {
-  prompt,     // no user argument: the number is asked for, the code text is sent
-  code_text,  // one user argument: the number; the code text is sent
-  free_text,  // two user arguments: the number and the text to send
-  none,       // any other count: an empty number and text are sent
+  kPrompt,    // no user argument: the number is asked for, the code text is sent
+  kCodeText,  // one user argument: the number; the code text is sent
+  kFreeText,  // two user arguments: the number and the text to send
+  kNone,      // any other count: an empty number and text are sent
 };
 
 // `count` includes the program's path.

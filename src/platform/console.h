@@ -2,7 +2,6 @@
 // The only code that touches standard input and output. Every line is one write ending in a
 // line feed; nothing is buffered, so each line is flushed as it is written.
 
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -13,9 +12,8 @@ namespace smsotp::platform {
 class Console {
  public:
   // Writes `text` followed by "\n". Output that is not open at all drops the line; any other
-  // failure is an unrecoverable failure naming standard output, reported at `where`.
-  void write_line(std::string_view text,
-                  std::source_location where = std::source_location::current());
+  // failure gives the system's text of its cause.
+  Result<void, std::string> write_line(std::string_view text);
 
   // Reads up to and including the next "\n", or to the end of input. Input that is not open
   // reads as the end of input. Fails with the cause's text, e.g. "stream did not contain valid

@@ -3,7 +3,6 @@
 // the operating system's codes (errno), to be rendered with os_error.h.
 
 #include <cstddef>
-#include <optional>
 #include <string>
 
 #include "common/result.h"
@@ -29,8 +28,8 @@ class InputFile {
   Result<std::string, int> read_up_to(std::size_t count);
   // Everything from the current position to the end of the file.
   Result<std::string, int> read_to_end();
-  // Goes back to the start of the file; the error code when it cannot.
-  std::optional<int> rewind();
+  // Goes back to the start of the file.
+  Result<void, int> rewind();
 
  private:
   explicit InputFile(int fd) : fd_(fd) {}

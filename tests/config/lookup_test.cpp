@@ -28,7 +28,7 @@ struct SettingsCase {
   const char* text;  // the Config block's lines
   Settings settings;
   std::string request_url;
-  std::vector<std::string> lines;
+  std::vector<std::string> missing_keys;
 };
 
 const SettingsCase kSettings[] = {
@@ -39,30 +39,30 @@ const SettingsCase kSettings[] = {
     {"",
      {"", "", "https://gateway.example.com/", "api/v2.04/send/sms", "False"},
      "https://gateway.example.com/api/v2.04/send/sms",
-     {"CompanyName not found", "Auth not found"}},
+     {"CompanyName", "Auth"}},
     // Present but empty is not absent; nothing is added between host and path.
     {"Auth=\nHostURL=\nPromptClose=",
      {"", "", "", "api/v2.04/send/sms", ""},
      "api/v2.04/send/sms",
-     {"CompanyName not found"}},
+     {"CompanyName"}},
     {"CompanyName=A\nHostURL=https://h\nApiURL=/x\nCompanyName=B",
      {"A", "", "https://h", "/x", "False"},
      "https://h/x",
-     {"Auth not found"}},
+     {"Auth"}},
 };
 
 TEST(ReadConfigSection, TakesFirstValuesAndDefaultsForAbsentKeys) {
   for (const auto& c : kSettings) {
     const IniDocument doc = parsed((std::string("[Config]\n") + c.text).c_str());
-    const ConfigReading r = read_config_section(*doc.section("Config"));
-    const Settings& s = r.loaded.settings;
+    const LoadedSettings r = read_config_section(*doc.section("Config"));
+    const Settings& s = r.settings;
     EXPECT_EQ(s.CompanyName, c.settings.CompanyName) << c.text;
     EXPECT_EQ(s.Auth, c.settings.Auth) << c.text;
     EXPECT_EQ(s.HostURL, c.settings.HostURL) << c.text;
     EXPECT_EQ(s.ApiURL, c.settings.ApiURL) << c.text;
     EXPECT_EQ(s.PromptClose, c.settings.PromptClose) << c.text;
-    EXPECT_EQ(r.loaded.request_url, c.request_url) << c.text;
-    EXPECT_EQ(r.missing_key_lines, c.lines) << c.text;
+    EXPECT_EQ(r.request_url, c.request_url) << c.text;
+    EXPECT_EQ(r.missing_keys, c.missing_keys) << c.text;
   }
 }
 

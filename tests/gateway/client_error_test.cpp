@@ -19,17 +19,17 @@ TEST(ClientErrorText, OneLineAndDetailedShapes) {
     std::string one_line;
     std::string detailed;
   } cases[] = {
-      {{ErrorKind::Builder, std::nullopt,
+      {{ErrorKind::kBuilder, std::nullopt,
         url_fault_cause(url::UrlFault::relative_url_without_base)},
        "builder error: relative URL without a base",
        "ClientError { kind: Builder, source: RelativeUrlWithoutBase }"},
-      {{ErrorKind::Builder, gateway, scheme_not_allowed_cause()},
+      {{ErrorKind::kBuilder, gateway, scheme_not_allowed_cause()},
        "builder error for url (https://gw.example:8443/sms?x#f): URL scheme is not allowed",
        "ClientError { kind: Builder, url: " + url_dump + ", source: BadScheme }"},
-      {{ErrorKind::Redirect, gateway, too_many_redirects_cause()},
+      {{ErrorKind::kRedirect, gateway, too_many_redirects_cause()},
        "error following redirect for url (https://gw.example:8443/sms?x#f): too many redirects",
        "ClientError { kind: Redirect, url: " + url_dump + ", source: TooManyRedirects }"},
-      {{ErrorKind::Request, gateway,
+      {{ErrorKind::kRequest, gateway,
         connect_failure(
             connector_cause("tcp connect error",
                             boost::system::error_code(111, boost::system::system_category())))},
@@ -38,15 +38,15 @@ TEST(ClientErrorText, OneLineAndDetailedShapes) {
        "ClientError { kind: Request, url: " + url_dump +
            ", source: HttpError(Connect, ConnectError(\"tcp connect error\", Os { code: 111, "
            "kind: ConnectionRefused, message: \"Connection refused\" })) }"},
-      {{ErrorKind::Request, gateway, connect_failure(tunnel_cause("unsuccessful tunnel"))},
+      {{ErrorKind::kRequest, gateway, connect_failure(tunnel_cause("unsuccessful tunnel"))},
        "error sending request for url (https://gw.example:8443/sms?x#f): error trying to "
        "connect: unsuccessful tunnel",
        "ClientError { kind: Request, url: " + url_dump +
            ", source: HttpError(Connect, Tunnel(\"unsuccessful tunnel\")) }"},
-      {{ErrorKind::Request, std::nullopt, head_fault_cause(HeadFault::too_large)},
+      {{ErrorKind::kRequest, std::nullopt, head_fault_cause(HeadFault::kTooLarge)},
        "error sending request: message head is too large",
        "ClientError { kind: Request, source: HttpError(Parse(TooLarge)) }"},
-      {{ErrorKind::Request, std::nullopt, nullptr},
+      {{ErrorKind::kRequest, std::nullopt, nullptr},
        "error sending request",
        "ClientError { kind: Request }"},
   };

@@ -16,8 +16,8 @@ HeadResult read_all(std::string_view bytes, std::size_t piece) {
 }
 
 std::string describe(const HeadResult& r) {
-  if (const auto* fault = std::get_if<HeadFault>(&r)) return std::string(head_fault_text(*fault));
-  const auto& head = std::get<FinalHead>(r);
+  if (!r) return std::string(head_fault_text(r.error()));
+  const FinalHead& head = *r;
   return std::to_string(head.status) + (head.location ? " -> " + *head.location : "");
 }
 

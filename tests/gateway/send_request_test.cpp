@@ -71,7 +71,7 @@ TEST(BuildSendRequest, RefusesACredentialThatCannotBeAHeaderValue) {
 TEST(BuildSendRequest, SendsTheHeadersInOrderWithTheBody) {
   const auto r = build_send_request("", "tab\there", "Hello", "+15550100");
   ASSERT_TRUE(r);
-  const HttpRequest& request = r->request;
+  const HttpRequest& request = *r;
   EXPECT_EQ(request.method, "POST");
   EXPECT_FALSE(request.url);  // an empty URL is a fault carried with the request
   const std::vector<Header> expected = {
@@ -90,9 +90,9 @@ TEST(BuildSendRequest, SendsTheHeadersInOrderWithTheBody) {
 TEST(BuildSendRequest, TakesUserInformationOutAndPutsAuthorizationFirst) {
   const auto r = build_send_request("https://user:pw@Example.COM:443/a/../b c", "abc", "t", "r");
   ASSERT_TRUE(r);
-  ASSERT_TRUE(r->request.url);
-  EXPECT_EQ(r->request.url->href(), "https://example.com/b%20c");
-  const auto& entries = r->request.headers.entries();
+  ASSERT_TRUE(r->url);
+  EXPECT_EQ(r->url->href(), "https://example.com/b%20c");
+  const auto& entries = r->headers.entries();
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].name, "authorization");
   EXPECT_EQ(entries[0].value, "Basic abc");
@@ -114,10 +114,10 @@ TEST(BuildSendRequest, KeepsUserInformationThatCannotBeTakenOut) {
   };
   for (const Case& c : cases) {
     const auto r = build_send_request(c.url, "abc", "t", "r");
-    ASSERT_TRUE(r && r->request.url) << c.url;
-    const bool first_is_auth = r->request.headers.entries()[0].name == "authorization";
+    ASSERT_TRUE(r && r->url) << c.url;
+    const bool first_is_auth = r->headers.entries()[0].name == "authorization";
     EXPECT_EQ(first_is_auth, c.taken_out) << c.url;
-    EXPECT_EQ(r->request.url->username.empty() && r->request.url->password.empty(),
+    EXPECT_EQ(r->url->username.empty() && r->url->password.empty(),
               c.taken_out || std::string_view(c.url) == "https://example.com/")
         << c.url;
   }

@@ -22,11 +22,11 @@ TEST(WorkerCount, RefusesEverythingElseNamingTheVariable) {
 }
 
 TEST(Mode, ByArgumentCount) {
-  EXPECT_EQ(select_mode(1), Mode::prompt);
-  EXPECT_EQ(select_mode(2), Mode::code_text);
-  EXPECT_EQ(select_mode(3), Mode::free_text);
-  EXPECT_EQ(select_mode(4), Mode::none);
-  EXPECT_EQ(select_mode(0), Mode::none);
+  EXPECT_EQ(select_mode(1), Mode::kPrompt);
+  EXPECT_EQ(select_mode(2), Mode::kCodeText);
+  EXPECT_EQ(select_mode(3), Mode::kFreeText);
+  EXPECT_EQ(select_mode(4), Mode::kNone);
+  EXPECT_EQ(select_mode(0), Mode::kNone);
 }
 
 }  // namespace

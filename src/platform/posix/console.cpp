@@ -8,35 +8,34 @@
 
 #include "common/utf8.h"
 #include "platform/os_error.h"
-#include "platform/unrecoverable.h"
 
 namespace smsotp::platform {
 
 namespace {
 
-// Writes everything or returns the errno of the failure; 0 on success.
-int write_all(int fd, std::string_view bytes) {
+// Writes everything; the failure is the errno of the write that failed.
+Result<void, int> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return errno;
+      return failure(errno);
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-  return 0;
+  return {};
 }
 
 }  // namespace
 
-void Console::write_line(std::string_view text, std::source_location where) {
+Result<void, std::string> Console::write_line(std::string_view text) {
   std::string line;
   line.reserve(text.size() + 1);
   line.append(text);
   line.push_back('\n');
-  const int error = write_all(STDOUT_FILENO, line);
-  if (error == 0 || error == EBADF) return;
-  unrecoverable_failure("failed printing to stdout: " + os_error_text(error), where);
+  const auto written = write_all(STDOUT_FILENO, line);
+  if (written || written.error() == EBADF) return {};
+  return failure(os_error_text(written.error()));
 }
 
 Result<std::string, std::string> Console::read_line() {

@@ -66,9 +66,9 @@ Result<std::string, int> InputFile::read_to_end() {
   }
 }
 
-std::optional<int> InputFile::rewind() {
-  if (::lseek(fd_, 0, SEEK_SET) < 0) return errno;
-  return std::nullopt;
+Result<void, int> InputFile::rewind() {
+  if (::lseek(fd_, 0, SEEK_SET) < 0) return failure(errno);
+  return {};
 }
 
 }  // namespace smsotp::platform

@@ -55,6 +55,25 @@ TEST(ClientErrorText, OneLineAndDetailedShapes) {
   }
 }
 
+TEST(ClientErrorText, PasswordNeverShows) {
+  const struct {
+    std::string url, one_line_url, user_and_password;
+  } cases[] = {
+      {"http://%FF:s%3Acret@gw.example/", "http://%FF:***@gw.example/",
+       "username: \"%FF\", password: Some(\"***\")"},
+      {"http://:secret@gw.example/", "http://:***@gw.example/",
+       "username: \"\", password: Some(\"***\")"},
+      {"http://%FF@gw.example/", "http://%FF@gw.example/", "username: \"%FF\", password: None"},
+  };
+  for (const auto& c : cases) {
+    const ClientError error{ErrorKind::Request, *url::parse(c.url), nullptr};
+    EXPECT_EQ(one_line_text(error), "error sending request for url (" + c.one_line_url + ")");
+    const std::string detailed = detailed_text(error);
+    EXPECT_NE(detailed.find(c.user_and_password), std::string::npos) << detailed;
+    EXPECT_EQ(detailed.find("cret"), std::string::npos) << detailed;
+  }
+}
+
 TEST(ClientErrorText, QuotedEscapesWhatWouldBreakTheLine) {
   EXPECT_EQ(quoted("a\"b\\c\nd\te\x01\x7F\xC3\xA9"),
             "\"a\\\"b\\\\c\\nd\\te\\u{1}\\u{7f}\xC3\xA9\"");

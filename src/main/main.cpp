@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "gateway/client_error.h"
+#include "main/leak_check.h"
 #include "main/run_sequence.h"
 #include "main/runtime.h"
 #include "platform/console.h"
@@ -43,5 +44,6 @@ int main(int argc, char** argv) {
     status = 1;
   }
   std::fflush(stdout);
+  check_leaks_before_exit();
   std::_Exit(status);
 }

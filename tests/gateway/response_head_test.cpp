@@ -74,8 +74,8 @@ TEST(ResponseHead, EachInformationalHeadMayFillTheLimit) {
 }
 
 TEST(ResponseHead, InformationalHeadsWithoutEndFailOnceTheirBytesRunOut) {
-  for (const std::string head : {"HTTP/1.1 100 Continue\r\n\r\n",
-                                 "HTTP/1.1 102 P\r\nx: " + std::string(4000, 'a') + "\r\n\r\n"}) {
+  for (const std::string& head : {std::string("HTTP/1.1 100 Continue\r\n\r\n"),
+                                  "HTTP/1.1 102 P\r\nx: " + std::string(4000, 'a') + "\r\n\r\n"}) {
     ResponseHeadReader reader;
     std::optional<HeadResult> result;
     std::size_t fed = 0;

@@ -49,6 +49,13 @@ std::string host_dump(const std::optional<url::Host>& host) {
   }
 }
 
+// A URL as every text shows it: a password, which a URL keeps when its user name cannot go into
+// the authorization header, is never shown; "***" stands in its place.
+url::Url shown(url::Url u) {
+  if (!u.password.empty()) u.password = "***";
+  return u;
+}
+
 std::string url_dump(const url::Url& u) {
   const std::optional<std::string> password =
       u.password.empty() ? std::nullopt : std::optional<std::string>(u.password);
@@ -101,7 +108,7 @@ CausePtr os_error_cause(int code) {
 
 std::string one_line_text(const ClientError& error) {
   std::string out(kind_text(error.kind));
-  if (error.url) out += " for url (" + error.url->href() + ")";
+  if (error.url) out += " for url (" + shown(*error.url).href() + ")";
   for (const ErrorCause* cause = error.source.get(); cause; cause = cause->source.get()) {
     out += ": ";
     out += cause->text;
@@ -112,7 +119,7 @@ std::string one_line_text(const ClientError& error) {
 std::string detailed_text(const ClientError& error) {
   std::string out = "ClientError { kind: ";
   out += kind_name(error.kind);
-  if (error.url) out += ", url: " + url_dump(*error.url);
+  if (error.url) out += ", url: " + url_dump(shown(*error.url));
   if (error.source) out += ", source: " + cause_dump(*error.source);
   out += " }";
   return out;

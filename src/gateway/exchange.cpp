@@ -18,6 +18,7 @@
 #include "gateway/proxy/tunnel.h"
 #include "gateway/redirect.h"
 #include "gateway/request_head.h"
+#include "gateway/request_target.h"
 #include "gateway/response_head.h"
 #include "gateway/transport_error.h"
 
@@ -47,13 +48,10 @@ std::string wire_bytes(const HttpRequest& request, const proxy::Route& route) {
       headers.append("proxy-authorization", std::move(*credentials));
     }
   }
-  std::string host = target.host_serialized();
-  if (target.port) host += ":" + std::to_string(*target.port);
   const std::optional<std::size_t> length =
       request.method == "GET" ? std::nullopt : std::optional(request.body.size());
-  std::string bytes = render_request_head(
-      request.method, absolute ? target.href(/*exclude_fragment=*/true) : target.request_target(),
-      headers, host, length);
+  std::string bytes = render_request_head(request.method, request_target(target, absolute), headers,
+                                          host_header(target), length);
   bytes += request.body;
   return bytes;
 }

@@ -1,5 +1,6 @@
 #include "gateway/response_head.h"
 
+#include <algorithm>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
@@ -12,8 +13,8 @@ namespace http = boost::beast::http;
 struct ResponseHeadReader::Parser {
   http::response_parser<http::empty_body> head;
 
-  Parser() {
-    head.header_limit(kHeadLimit);
+  explicit Parser(std::uint32_t header_limit) {
+    head.header_limit(header_limit);
     // The body is never read, so its announced size must not fail the head.
     head.body_limit(boost::none);
   }
@@ -84,7 +85,7 @@ std::string_view head_fault_name(HeadFault fault) {
   return "";
 }
 
-ResponseHeadReader::ResponseHeadReader() : parser_(std::make_unique<Parser>()) {}
+ResponseHeadReader::ResponseHeadReader() : parser_(std::make_unique<Parser>(kHeadLimit)) {}
 ResponseHeadReader::~ResponseHeadReader() = default;
 
 std::optional<HeadResult> ResponseHeadReader::feed(std::string_view bytes) {
@@ -96,6 +97,7 @@ std::optional<HeadResult> ResponseHeadReader::feed(std::string_view bytes) {
     const std::size_t used =
         parser_->head.put(boost::asio::buffer(pending_.data(), pending_.size()), ec);
     pending_.erase(0, used);
+    heads_left_ -= static_cast<std::uint32_t>(std::min<std::size_t>(used, heads_left_));
     if (ec == http::error::need_more) return std::nullopt;
     if (ec) return failure(fault_of(ec));
     if (!parser_->head.is_header_done()) {
@@ -109,7 +111,8 @@ std::optional<HeadResult> ResponseHeadReader::feed(std::string_view bytes) {
     const unsigned status = message.result_int();
     if (status < 100 || status > 999) return failure(HeadFault::kBadStatus);
     if (is_informational(status)) {
-      parser_ = std::make_unique<Parser>();
+      // What is left of the budget bounds the next head; an empty budget fails it at once.
+      parser_ = std::make_unique<Parser>(std::min(kHeadLimit, heads_left_));
       continue;
     }
     FinalHead head{static_cast<std::uint16_t>(status), std::nullopt};

@@ -36,6 +36,9 @@ class ResponseHeadReader {
  public:
   // Bytes one head may take, status line and empty line included.
   static constexpr std::uint32_t kHeadLimit = 64 * 1024;
+  // Bytes all heads of one response may take together: a peer that answers with informational
+  // heads without end must not keep the exchange busy for ever.
+  static constexpr std::uint32_t kResponseHeadsLimit = 16 * kHeadLimit;
 
   ResponseHeadReader();
   ~ResponseHeadReader();
@@ -52,6 +55,7 @@ class ResponseHeadReader {
   struct Parser;
   std::unique_ptr<Parser> parser_;
   std::string pending_;
+  std::uint32_t heads_left_ = kResponseHeadsLimit;
 };
 
 }  // namespace smsotp::gateway

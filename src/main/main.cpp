@@ -1,6 +1,7 @@
 #include <csignal>
 #include <exception>
 
+#include "main/leak_check.h"
 #include "main/report.h"
 #include "main/run_sequence.h"
 #include "main/runtime.h"
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv, argv + argc);
   const RunEnd end = run_sequence(runtime->context(), console, reporter, arguments);
   // Only a finished run waits for the workers; after the other ends they end with the process.
-  if (std::holds_alternative<Finished>(end)) runtime->shutdown();
+  if (std::holds_alternative<Finished>(end)) {
+    runtime->shutdown();
+    check_leaks_before_exit();
+  }
   reporter.end(end);
 }

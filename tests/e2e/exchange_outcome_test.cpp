@@ -147,6 +147,23 @@ TEST(ExchangeOutcome, RefusedConnectionNamesTheOsError) {
   EXPECT_EQ(r.status, 1);
 }
 
+TEST(ExchangeOutcome, PasswordKeptInTheUrlNeverShows) {
+  std::uint16_t closed_port = 0;
+  { closed_port = ScriptedServer(http_reply("200 OK")).port(); }
+  const std::string port = std::to_string(closed_port);
+  // A user name that is not UTF-8 once decoded keeps the user information in the URL.
+  GatewayRun run({.host_url = "http://%FF:s3cret@127.0.0.1:" + port});
+  const auto r = run.run();
+  EXPECT_TRUE(
+      r.out.starts_with("Error sending request: error sending request for url (http://"
+                        "%FF:***@127.0.0.1:" +
+                        port + "/sms/send): error trying to connect: "))
+      << r.out;
+  EXPECT_NE(r.err.find("username: \"%FF\", password: Some(\"***\")"), std::string::npos) << r.err;
+  EXPECT_EQ((r.out + r.err).find("s3cret"), std::string::npos);
+  EXPECT_EQ(r.status, 1);
+}
+
 TEST(ExchangeOutcome, UnresolvableNameIsDnsError) {
   // A label longer than DNS allows fails in the resolver itself, with no query sent.
   const std::string host = std::string(70, 'x') + ".test";

@@ -38,6 +38,19 @@ TEST_F(ExchangeTls, TrustedServerGetsTheExactRequest) {
   }
 }
 
+TEST_F(ExchangeTls, SendTrustedThroughTheBundleLeaksNothing) {
+  // In a sanitizer build the program checks for leaks before it exits; a leak ends it with
+  // LeakSanitizer's status and report. Other builds ignore the option.
+  ScriptedServer server(http_reply("200 OK"), TlsOptions{good_});
+  GatewayRun run({.host_url = https_url("localhost", server)});
+  run.trust(ca_);
+  run.env()["ASAN_OPTIONS"] = "detect_leaks=1";
+  const auto r = run.run();
+  EXPECT_EQ(r.out, "Successfully sent +15550100 the message: Hello\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
 TEST_F(ExchangeTls, TrustComesFromTheBundleOrTheHashedFolder) {
   ScriptedServer server(http_reply("204 No Content"), TlsOptions{good_});
   const TestCa other("some other CA");

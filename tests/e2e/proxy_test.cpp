@@ -194,6 +194,41 @@ TEST(ProxyRun, HttpGatewayThroughAProxyGetsTheAbsoluteForm) {
   }
 }
 
+TEST(ProxyRun, UserInformationNeverReachesTheAbsoluteForm) {
+  const std::string body =
+      R"({"MessageData":{"Message":"Hello","Destinations":[{"Recipient":"+15550100"}]}})";
+  const auto request = [&](std::string_view line, std::string_view extra) {
+    return std::string(line) +
+           " HTTP/1.1\r\ncontent-type: application/json; encoding='utf-8'\r\n"
+           "accept: application/json; encoding='utf-8'\r\nauthorization: Basic dXNlcjpwYXNz\r\n" +
+           std::string(extra) + "host: gateway.test:8080\r\ncontent-length: 78\r\n\r\n" + body;
+  };
+  const struct {
+    std::string host_url;
+    std::vector<std::string> replies;
+    std::vector<std::string> expected;
+  } cases[] = {
+      // A user name that is not UTF-8 once decoded stays in the URL, so only the target drops it.
+      {"http://%FF:secret@gateway.test:8080",
+       {http_reply("200 OK")},
+       {request("POST http://gateway.test:8080/sms/send", "")}},
+      {"http://gateway.test:8080",
+       {http_reply("307 Temporary Redirect", {"location: http://u:secret@gateway.test:8080/next"}),
+        http_reply("200 OK")},
+       {request("POST http://gateway.test:8080/sms/send", ""),
+        request("POST http://gateway.test:8080/next",
+                "referer: http://gateway.test:8080/sms/send\r\n")}},
+  };
+  for (const auto& c : cases) {
+    ScriptedServer proxy([&](std::size_t i) { return Reply{c.replies.at(i)}; });
+    GatewayRun run({.host_url = c.host_url});
+    run.env()["HTTP_PROXY"] = loopback_url("http", proxy.port());
+    const auto r = run.run();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(proxy.requests(), c.expected) << c.host_url;
+  }
+}
+
 TEST(ProxyRun, RequestMethodSendsHttpDirect) {
   ScriptedServer proxy(http_reply("200 OK")), gateway(http_reply("200 OK"));
   GatewayRun run({.host_url = loopback_url("http", gateway.port())});

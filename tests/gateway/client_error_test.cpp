@@ -56,5 +56,24 @@ TEST(ClientErrorText, OneLineAndDetailedShapes) {
   }
 }
 
+TEST(ClientErrorText, PasswordNeverShows) {
+  const struct {
+    std::string url, one_line_url, user_and_password;
+  } cases[] = {
+      {"http://%FF:s%3Acret@gw.example/", "http://%FF:***@gw.example/",
+       "username: \"%FF\", password: Some(\"***\")"},
+      {"http://:secret@gw.example/", "http://:***@gw.example/",
+       "username: \"\", password: Some(\"***\")"},
+      {"http://%FF@gw.example/", "http://%FF@gw.example/", "username: \"%FF\", password: None"},
+  };
+  for (const auto& c : cases) {
+    const ClientError error{ErrorKind::kRequest, *url::parse(c.url), nullptr};
+    EXPECT_EQ(one_line_text(error), "error sending request for url (" + c.one_line_url + ")");
+    const std::string detailed = detailed_text(error);
+    EXPECT_NE(detailed.find(c.user_and_password), std::string::npos) << detailed;
+    EXPECT_EQ(detailed.find("cret"), std::string::npos) << detailed;
+  }
+}
+
 }  // namespace
 }  // namespace smsotp::gateway

@@ -73,5 +73,21 @@ TEST(ResponseHead, EachInformationalHeadMayFillTheLimit) {
   EXPECT_EQ(describe(read_all(bytes, 4096)), "200");
 }
 
+TEST(ResponseHead, InformationalHeadsWithoutEndFailOnceTheirBytesRunOut) {
+  for (const std::string& head : {std::string("HTTP/1.1 100 Continue\r\n\r\n"),
+                                  "HTTP/1.1 102 P\r\nx: " + std::string(4000, 'a') + "\r\n\r\n"}) {
+    ResponseHeadReader reader;
+    std::optional<HeadResult> result;
+    std::size_t fed = 0;
+    while (!result && fed < 2 * ResponseHeadReader::kResponseHeadsLimit) {
+      result = reader.feed(head);
+      fed += head.size();
+    }
+    ASSERT_TRUE(result) << head.substr(0, 20);
+    EXPECT_EQ(describe(*result), "message head is too large");
+    EXPECT_GT(fed, ResponseHeadReader::kResponseHeadsLimit - head.size());
+  }
+}
+
 }  // namespace
 }  // namespace smsotp::gateway

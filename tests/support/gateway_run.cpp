@@ -22,12 +22,13 @@ void GatewayRun::trust(const TestCa& ca) {
   env_["SSL_CERT_FILE"] = dir_.write("trusted.pem", ca.root().cert_pem).string();
 }
 
-RunResult GatewayRun::run(std::vector<std::string> args,
-                          std::optional<std::string> stdin_data) const {
+RunResult GatewayRun::run(std::vector<std::string> args, std::optional<std::string> stdin_data,
+                          std::chrono::milliseconds timeout) const {
   return run_program(program_, {.args = std::move(args),
                                 .env = env_,
                                 .stdin_data = std::move(stdin_data),
-                                .cwd = dir_.path()});
+                                .cwd = dir_.path(),
+                                .timeout = timeout});
 }
 
 }  // namespace smsotp::testing

@@ -25,9 +25,11 @@ class GatewayRun {
   // Trust exactly `ca`, given as a PEM bundle in SSL_CERT_FILE (SSL_CERT_DIR an empty folder).
   void trust(const TestCa& ca);
 
-  // Sends "Hello" to "+15550100" in free-text mode unless told otherwise.
+  // Sends "Hello" to "+15550100" in free-text mode unless told otherwise; a run still going after
+  // `timeout` is killed.
   RunResult run(std::vector<std::string> args = {"+15550100", "Hello"},
-                std::optional<std::string> stdin_data = std::nullopt) const;
+                std::optional<std::string> stdin_data = std::nullopt,
+                std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
 
   const TempDir& dir() const { return dir_; }
   std::map<std::string, std::string>& env() { return env_; }

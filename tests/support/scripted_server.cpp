@@ -139,17 +139,25 @@ void ScriptedServer::handle(int fd, std::size_t index) {
     const std::lock_guard lock(mutex_);
     requests_.push_back(std::move(request));
   }
-  if (!reply.bytes.empty()) {
-    if (tls) {
-      SSL_write(tls, reply.bytes.data(), static_cast<int>(reply.bytes.size()));
-    } else {
-      std::size_t sent = 0;
-      while (sent < reply.bytes.size()) {
-        const long n =
-            ::send(fd, reply.bytes.data() + sent, reply.bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        sent += static_cast<std::size_t>(n);
-      }
+  const auto send_all = [&](const std::string& bytes) {
+    if (tls) return SSL_write(tls, bytes.data(), static_cast<int>(bytes.size())) > 0;
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+      const long n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      sent += static_cast<std::size_t>(n);
+    }
+    return true;
+  };
+  bool open = reply.bytes.empty() || send_all(reply.bytes);
+  for (std::size_t i = 0; open && !reply.repeated.empty() && i < reply.repeat; ++i) {
+    open = send_all(reply.repeated);
+  }
+  if (!reply.read_request && !tls) {
+    ::shutdown(fd, SHUT_WR);
+    char sink[4096];
+    pollfd waiting{fd, POLLIN, 0};
+    while (::poll(&waiting, 1, 5000) > 0 && ::read(fd, sink, sizeof sink) > 0) {
     }
   }
   if (tls) {

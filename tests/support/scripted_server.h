@@ -18,8 +18,12 @@ namespace smsotp::testing {
 
 struct Reply {
   std::string bytes;
-  // Read the request before answering; false answers (or closes) at once.
+  // Read the request before answering; false answers (or closes) at once, and then takes in
+  // whatever the client still sends until it closes, so that the answer is not cut off by a reset.
   bool read_request = true;
+  // Sent after `bytes`, `repeat` times over or until the client goes: a peer that never ends.
+  std::string repeated;
+  std::size_t repeat = 0;
 };
 
 struct TlsOptions {

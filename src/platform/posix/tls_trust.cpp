@@ -44,8 +44,12 @@ int bundle_by_subject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAM
   if (!X509_STORE_lock(store)) return 0;
   X509_OBJECT* found = X509_OBJECT_retrieve_by_subject(X509_STORE_get0_objects(store), type,
                                                        const_cast<X509_NAME*>(name));
-  const int ok = found && X509_OBJECT_set1_X509(ret, X509_OBJECT_get0_X509(found));
+  X509* certificate = found ? X509_OBJECT_get0_X509(found) : nullptr;
+  const int ok = certificate && X509_OBJECT_set1_X509(ret, certificate);
   X509_STORE_unlock(store);
+  // The caller takes its own reference and never frees `ret`, as with OpenSSL's own lookups:
+  // the answer borrows the store's certificate, so the reference set1 took goes back.
+  if (ok) X509_free(certificate);
   return ok;
 }
 

@@ -59,7 +59,7 @@ summary span { margin-right: 1em; }
 .meta { color: #555; }
 .text { display: block; }
 .text, pre { white-space: pre-wrap; overflow-wrap: anywhere; margin: 0.3em 0 0 1.2em; }
-.warning { color: #a40; }
+.warning { color: #a40; margin: 0.3em 0 0 1.2em; }
 table { border-collapse: collapse; margin: 0.3em 0 0 1.2em; }
 td, th { border: 1px solid #ddd; padding: 0.2em 0.5em; text-align: left; vertical-align: top; }
 pre { background: #f6f6f6; padding: 0.5em; }

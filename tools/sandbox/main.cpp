@@ -6,12 +6,14 @@
 #include <boost/asio/ssl/context.hpp>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "ca_file.h"
 #include "certificates.h"
+#include "log_queue.h"
 #include "options.h"
 #include "server.h"
 
@@ -21,6 +23,8 @@ namespace asio = boost::asio;
 using namespace smsotp::sandbox;
 
 constexpr int usage_status = 2;
+// Lines waiting for a slow console; past this they are dropped and counted on the page.
+constexpr std::size_t log_queue_bytes = std::size_t{1} << 20;
 
 // A reader that stopped reading loses the log, and the server goes on serving.
 void write_line(std::FILE* stream, std::string_view line) {
@@ -43,42 +47,56 @@ std::shared_ptr<asio::ssl::context> tls_context(const Certificates& certificates
   return context;
 }
 
-int run(const Options& options) {
+struct Outcome {
+  int status = 0;
+  bool log_stuck = false;  // the console stopped taking lines
+};
+
+Outcome run(const Options& options) {
   std::shared_ptr<asio::ssl::context> tls;
   std::optional<CaFile> ca_file;
   if (options.https) {
     auto certificates = generate_certificates();
-    if (!certificates) return fail("cannot generate certificates: " + certificates.error());
+    if (!certificates) return {fail("cannot generate certificates: " + certificates.error())};
     auto written = write_ca_file(options.cert_dir, certificates->ca_pem);
-    if (!written) return fail(written.error());
+    if (!written) return {fail(written.error())};
     ca_file.emplace(std::move(*written));
     tls = tls_context(*certificates);
   }
 
   std::signal(SIGPIPE, SIG_IGN);
+  // Outlives the server and its connections, which write to it.
+  LogQueue log(stdout, log_queue_bytes);
   asio::io_context io(1);
   Server server(io,
-                {.send_path = options.path,
-                 .credential = options.credential,
-                 .status = options.status,
-                 .redirect = options.redirect},
-                tls, [](std::string_view line) { write_line(stdout, line); });
+                {.behaviour = {.send_path = options.path,
+                               .credential = options.credential,
+                               .status = options.status,
+                               .redirect = options.redirect,
+                               .max_recipients = options.max_recipients,
+                               .https = options.https},
+                 .limits = {.max_messages = options.max_messages, .max_bytes = options.max_bytes},
+                 .idle_timeout = options.idle_timeout,
+                 .handshake_timeout = options.handshake_timeout},
+                tls,
+                {.write = [&log](std::string_view line) { log.push(line); },
+                 .dropped = [&log] { return log.dropped(); }});
   const auto address = asio::ip::make_address(options.bind);
   const auto bound = server.listen({address, options.port});
-  if (!bound) return fail(bound.error());
+  if (!bound) return {fail(bound.error())};
   const std::string host = address.is_v6() ? "[" + options.bind + "]" : options.bind;
   const std::string base_url =
       fmt::format("{}://{}:{}", options.https ? "https" : "http", host, bound->port());
-  server.set_base_url(base_url);
+  server.set_base_url(base_url, bound->port());
   server.start();
 
   asio::signal_set stop_signals(io, SIGINT, SIGTERM);
   stop_signals.async_wait([&io](const boost::system::error_code&, int) { io.stop(); });
 
-  write_line(stdout, fmt::format("smsotp-sandbox listening on {}/", base_url));
-  if (ca_file) write_line(stdout, fmt::format("CA file: {}", ca_file->path().string()));
+  log.push(fmt::format("smsotp-sandbox listening on {}/", base_url));
+  if (ca_file) log.push(fmt::format("CA file: {}", ca_file->path().string()));
   io.run();
-  return 0;
+  return {0, !log.close(std::chrono::seconds(1))};
 }
 
 }  // namespace
@@ -101,7 +119,11 @@ int main(int argc, char** argv) {
     return usage_status;
   }
   try {
-    return run(std::get<Options>(command));
+    const Outcome outcome = run(std::get<Options>(command));
+    // The log writer is blocked inside a write on standard output; exit() would wait on that
+    // stream's lock to flush it, so end without flushing.
+    if (outcome.log_stuck) std::_Exit(outcome.status);
+    return outcome.status;
   } catch (const std::exception& error) {
     return fail(error.what());
   }

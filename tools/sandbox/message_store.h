@@ -1,37 +1,74 @@
 #pragma once
-// The messages the sandbox accepted, kept in memory for as long as it runs.
+// The messages the sandbox accepted, kept in memory within a count and a byte budget: when either
+// is exceeded the oldest go first, and how many went is counted.
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "sms_segments.h"
 
 namespace smsotp::sandbox {
 
 using HeaderLines = std::vector<std::pair<std::string, std::string>>;  // as received, in order
 
+// One accepted send request: what all of its messages share, held once.
+struct Send {
+  std::chrono::system_clock::time_point time;
+  std::string text;
+  std::string body;  // as received
+  HeaderLines headers;
+  unsigned status = 0;  // what the send was answered with
+  SmsCount count;
+
+  std::size_t bytes() const;
+};
+
+// The send to one recipient.
 struct StoredMessage {
   std::uint64_t id = 0;
-  std::chrono::system_clock::time_point time;
   std::string recipient;
-  std::string text;
-  unsigned status = 0;  // what the send was answered with
-  HeaderLines headers;
+  std::shared_ptr<const Send> send;
+};
+
+struct StoreLimits {
+  std::size_t max_messages = 10000;
+  std::size_t max_bytes = std::size_t{64} << 20;
 };
 
 // Not thread-safe: the server runs on one thread.
 class MessageStore {
  public:
-  // Ids keep rising across clear(), so a client never sees one id for two messages.
-  const StoredMessage& add(StoredMessage message);
-  const std::vector<StoredMessage>& messages() const { return messages_; }
-  // Returns how many messages were removed.
+  explicit MessageStore(StoreLimits limits = {}) : limits_(limits) {}
+
+  // Ids keep rising across clear(), so a client never sees one id for two messages. The newest
+  // send is kept whatever its size.
+  const StoredMessage& add(std::shared_ptr<const Send> send, std::string recipient);
+
+  // Up to `limit` messages with an id above `after`, oldest first.
+  std::vector<const StoredMessage*> page_after(std::uint64_t after, std::size_t limit) const;
+  // The `limit` newest, newest first.
+  std::vector<const StoredMessage*> newest(std::size_t limit) const;
+
+  std::size_t size() const { return messages_.size(); }
+  std::size_t bytes() const { return bytes_; }
+  // How many messages made way for newer ones so far.
+  std::uint64_t dropped() const { return dropped_; }
+  // Returns how many messages were removed, and gives their memory back.
   std::size_t clear();
 
  private:
-  std::vector<StoredMessage> messages_;
+  void drop_oldest();
+
+  StoreLimits limits_;
+  std::deque<StoredMessage> messages_;
+  std::size_t bytes_ = 0;
   std::uint64_t last_id_ = 0;
+  std::uint64_t dropped_ = 0;
 };
 
 }  // namespace smsotp::sandbox

@@ -61,6 +61,24 @@ std::optional<std::string> apply(Options& options, std::string_view name, std::s
       return fmt::format("invalid redirect location '{}'", value);
     }
     options.redirect = std::string(value);
+  } else if (name == "max-messages" || name == "max-recipients" || name == "max-mib") {
+    const auto count = parse_number(value, 100000000);
+    if (!count || *count == 0) {
+      return fmt::format("invalid --{} '{}': expected a whole number from 1", name, value);
+    }
+    if (name == "max-messages") options.max_messages = *count;
+    if (name == "max-recipients") options.max_recipients = *count;
+    if (name == "max-mib") {
+      if (*count > 1048576) return fmt::format("invalid --max-mib '{}': at most 1048576", value);
+      options.max_bytes = std::size_t{*count} << 20;
+    }
+  } else if (name == "idle-timeout" || name == "handshake-timeout") {
+    const auto seconds = parse_number(value, 86400);
+    if (!seconds || *seconds == 0) {
+      return fmt::format("invalid --{} '{}': expected 1 to 86400 seconds", name, value);
+    }
+    (name == "idle-timeout" ? options.idle_timeout : options.handshake_timeout) =
+        std::chrono::seconds(*seconds);
   } else if (name == "path") {
     if (!value.starts_with('/'))
       return fmt::format("invalid path '{}': it must begin with '/'", value);
@@ -71,7 +89,9 @@ std::optional<std::string> apply(Options& options, std::string_view name, std::s
 
 bool takes_value(std::string_view name) {
   return name == "port" || name == "bind" || name == "cert-dir" || name == "credential" ||
-         name == "status" || name == "redirect" || name == "path";
+         name == "status" || name == "redirect" || name == "path" || name == "max-messages" ||
+         name == "max-mib" || name == "max-recipients" || name == "idle-timeout" ||
+         name == "handshake-timeout";
 }
 
 }  // namespace
@@ -124,6 +144,12 @@ logs and keeps the messages it accepts, and never reaches outside loopback.
   --status=CODE     answer every accepted send with CODE (200 to 999)
   --redirect=URL    answer every accepted send with 307 (or --status 301/302/303/308) to URL
   --path=PATH       the send path (default /api/v2.04/send/sms)
+  --max-messages=N  keep at most N messages (default 10000); the oldest make way
+  --max-mib=N       keep at most N MiB of texts, bodies and headers (default 64)
+  --max-recipients=N  answer 400 to a send with more than N recipients (default 1000)
+  --idle-timeout=S  close a connection that takes S seconds to send a request or to take
+                    a response (default 30)
+  --handshake-timeout=S  close a connection whose TLS handshake takes S seconds (default 10)
   -h, --help        show this text and exit
   -V, --version     show the version and exit
 
@@ -133,7 +159,8 @@ and with --https the second is
   CA file: PATH
 
 Send: POST PATH with a JSON body {"MessageData":{"Message":TEXT,"Destinations":[{"Recipient":NUMBER}]}}
-GET /messages lists what was accepted as JSON; DELETE /messages clears it; GET / shows a page.
+GET /messages[?after=ID][&limit=N] lists what was accepted as JSON, oldest first, 100 at a time;
+DELETE /messages clears it; GET / shows a page of the newest.
 )";
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The sandbox's command line: GNU-style long options, each also as "--name=value".
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -20,6 +22,11 @@ struct Options {
   std::optional<unsigned> status;                 // the status every accepted send is answered with
   std::optional<std::string> redirect;            // the location every accepted send is sent on to
   std::string path = "/api/v2.04/send/sms";
+  std::size_t max_messages = 10000;               // kept; the oldest make way
+  std::size_t max_bytes = std::size_t{64} << 20;  // kept texts, bodies and headers
+  std::size_t max_recipients = 1000;              // in one send; more get 400
+  std::chrono::seconds idle_timeout{30};  // for a request to arrive, or a response to be taken
+  std::chrono::seconds handshake_timeout{10};
 };
 
 struct ShowHelp {};

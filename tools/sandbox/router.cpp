@@ -2,11 +2,15 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <variant>
 
 #include "e164.h"
 #include "html_page.h"
 #include "send_check.h"
+#include "sms_segments.h"
 #include "views.h"
 
 namespace smsotp::sandbox {
@@ -19,6 +23,7 @@ Response respond(unsigned status, std::string_view content_type, std::string bod
   Response response{static_cast<http::status>(status), 11};
   response.set(http::field::server, "smsotp-sandbox");
   response.set(http::field::content_type, content_type);
+  response.set("X-Content-Type-Options", "nosniff");
   // These statuses carry no body in HTTP, whatever --status asks for.
   if (status != 204 && status != 304) response.body() = std::move(body);
   response.prepare_payload();
@@ -54,15 +59,40 @@ HeaderLines header_lines(const Request& request) {
   return lines;
 }
 
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// "127.0.0.1:PORT", "[::1]:PORT" or "localhost:PORT", in any case; the port may be left out
+// where it is the scheme's own.
+bool is_loopback_authority(std::string_view authority, const Behaviour& behaviour) {
+  const std::string name = lower(authority);
+  const std::uint16_t default_port = behaviour.https ? 443 : 80;
+  for (const char* host : {"127.0.0.1", "[::1]", "localhost"}) {
+    if (name == fmt::format("{}:{}", host, behaviour.port)) return true;
+    if (behaviour.port == default_port && name == host) return true;
+  }
+  return false;
+}
+
+bool is_own_origin(std::string_view origin, const Behaviour& behaviour) {
+  const std::string_view scheme = behaviour.https ? "https://" : "http://";
+  return origin.starts_with(scheme) &&
+         is_loopback_authority(origin.substr(scheme.size()), behaviour);
+}
+
 Handled handle_send(const Request& request, const Behaviour& behaviour, MessageStore& store,
                     std::chrono::system_clock::time_point now) {
   const std::string method(request.method_string());
-  const SendVerdict verdict =
-      check_send({.method = method,
-                  .content_type = header(request, http::field::content_type),
-                  .authorization = header(request, http::field::authorization),
-                  .body = request.body()},
-                 behaviour.credential);
+  SendVerdict verdict = check_send({.method = method,
+                                    .content_type = header(request, http::field::content_type),
+                                    .authorization = header(request, http::field::authorization),
+                                    .body = request.body()},
+                                   behaviour.credential, behaviour.max_recipients);
   if (const auto* refusal = std::get_if<Refusal>(&verdict)) {
     Handled handled{error_response(refusal->status, refusal->error),
                     {fmt::format("{} refused with {}: {}", utc_timestamp(now), refusal->status,
@@ -72,23 +102,24 @@ Handled handle_send(const Request& request, const Behaviour& behaviour, MessageS
     }
     return handled;
   }
-  const auto& submission = std::get<Submission>(verdict);
+  auto& submission = std::get<Submission>(verdict);
   const unsigned status = behaviour.status.value_or(behaviour.redirect ? 307 : 200);
+  const SmsCount count = count_sms(submission.text);
+  const auto send = std::make_shared<const Send>(Send{.time = now,
+                                                      .text = std::move(submission.text),
+                                                      .body = request.body(),
+                                                      .headers = header_lines(request),
+                                                      .status = status,
+                                                      .count = count});
   Handled handled;
   auto ids = nlohmann::ordered_json::array();
-  for (const auto& recipient : submission.recipients) {
-    const auto& stored = store.add({.time = now,
-                                    .recipient = recipient,
-                                    .text = submission.text,
-                                    .status = status,
-                                    .headers = header_lines(request)});
+  for (auto& recipient : submission.recipients) {
+    const auto& stored = store.add(send, std::move(recipient));
     ids.push_back(stored.id);
     handled.log.push_back(log_line(stored));
-    if (!is_e164(recipient)) {
-      handled.log.push_back(fmt::format(
-          "{} warning: recipient \"{}\" is not an E.164 number (\"+\" and 8 to 15 digits); a "
-          "real gateway rejects it",
-          utc_timestamp(now), printable(recipient)));
+    if (!is_e164(stored.recipient)) {
+      handled.log.push_back(fmt::format("{} warning: {}", utc_timestamp(now),
+                                        e164_warning(clipped(printable(stored.recipient), 100))));
     }
   }
   if (behaviour.redirect) {
@@ -103,6 +134,59 @@ Handled handle_send(const Request& request, const Behaviour& behaviour, MessageS
   return handled;
 }
 
+struct PageQuery {
+  std::uint64_t after = 0;
+  std::size_t limit = 100;
+};
+
+constexpr std::size_t max_limit = 1000;
+// Past this a page ends early, so that one answer stays a few MiB however long the texts are.
+constexpr std::size_t page_bytes = std::size_t{8} << 20;
+
+std::variant<PageQuery, std::string> read_page_query(std::string_view query) {
+  PageQuery page;
+  while (!query.empty()) {
+    const auto amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    const auto eq = pair.find('=');
+    const std::string_view name = pair.substr(0, eq);
+    const std::string_view value = eq == std::string_view::npos ? "" : pair.substr(eq + 1);
+    std::uint64_t number = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    const bool whole = !value.empty() && error == std::errc{} && end == value.data() + value.size();
+    if (name == "after") {
+      if (!whole) return std::string("after must be a message id");
+      page.after = number;
+    } else if (name == "limit") {
+      if (!whole || number == 0 || number > max_limit) {
+        return fmt::format("limit must be a whole number from 1 to {}", max_limit);
+      }
+      page.limit = static_cast<std::size_t>(number);
+    }
+  }
+  return page;
+}
+
+Handled list_messages(std::string_view query, const MessageStore& store) {
+  auto page = read_page_query(query);
+  if (const auto* error = std::get_if<std::string>(&page)) return {error_response(400, *error), {}};
+  const auto& [after, limit] = std::get<PageQuery>(page);
+  const auto messages = store.page_after(after, limit);
+  const auto json = messages_json(messages, page_bytes);
+  Handled handled{respond(200, "application/json", json.text), {}};
+  handled.response.set("X-Total-Count", std::to_string(store.size()));
+  handled.response.set("X-Dropped-Count", std::to_string(store.dropped()));
+  if (json.count > 0) {
+    const auto last = messages[json.count - 1]->id;
+    if (!store.page_after(last, 1).empty()) {
+      handled.response.set(http::field::link,
+                           fmt::format("</messages?after={}&limit={}>; rel=\"next\"", last, limit));
+    }
+  }
+  return handled;
+}
+
 }  // namespace
 
 Response bad_request(std::string_view error) {
@@ -110,15 +194,34 @@ Response bad_request(std::string_view error) {
 }
 
 Handled handle_request(const Request& request, const Behaviour& behaviour, MessageStore& store,
-                       std::chrono::system_clock::time_point now) {
+                       std::chrono::system_clock::time_point now, const Counters& counters) {
+  const auto host = header(request, http::field::host);
+  if (!host || !is_loopback_authority(*host, behaviour)) {
+    const std::string error = host ? fmt::format(
+                                         "this server answers only to 127.0.0.1:{0}, [::1]:{0} and "
+                                         "localhost:{0}, not to \"{1}\"",
+                                         behaviour.port, clipped(printable(*host), 100))
+                                   : std::string("the Host header is missing");
+    return {error_response(host ? 421 : 400, error),
+            {fmt::format("{} refused with {}: {}", utc_timestamp(now), host ? 421 : 400, error)}};
+  }
   const std::string_view target(request.target().data(), request.target().size());
-  const std::string_view path = target.substr(0, target.find('?'));
+  const auto question = target.find('?');
+  const std::string_view path = target.substr(0, question);
+  const std::string_view query =
+      question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
   const auto method = request.method();
   if (path == behaviour.send_path) return handle_send(request, behaviour, store, now);
   if (path == "/messages") {
-    if (method == http::verb::get)
-      return {respond(200, "application/json", messages_json(store.messages())), {}};
+    if (method == http::verb::get) return list_messages(query, store);
     if (method == http::verb::delete_) {
+      // Browsers name the page that sends a DELETE; only the sandbox's own page may clear it.
+      const auto origin = header(request, http::field::origin);
+      if (origin && !is_own_origin(*origin, behaviour)) {
+        return {error_response(403, "only the sandbox's own page may clear the messages"),
+                {fmt::format("{} refused with 403: DELETE /messages from {}", utc_timestamp(now),
+                             clipped(printable(*origin), 100))}};
+      }
       const auto removed = store.clear();
       return {json_response(200, {{"deleted", removed}}),
               {fmt::format("{} cleared {} messages", utc_timestamp(now), removed)}};
@@ -127,9 +230,15 @@ Handled handle_request(const Request& request, const Behaviour& behaviour, Messa
   }
   if (path == "/") {
     if (method != http::verb::get) return {method_not_allowed("GET"), {}};
-    return {respond(200, "text/html; charset=utf-8",
-                    html_page(store.messages(), behaviour.base_url + behaviour.send_path)),
-            {}};
+    const PageFacts facts{.send_url = behaviour.base_url + behaviour.send_path,
+                          .kept = store.size(),
+                          .dropped_messages = store.dropped(),
+                          .dropped_log_lines = counters.dropped_log_lines};
+    Handled handled{
+        respond(200, "text/html; charset=utf-8", html_page(store.newest(page_messages), facts)),
+        {}};
+    handled.response.set("Content-Security-Policy", page_security_policy());
+    return handled;
   }
   return {error_response(404, fmt::format("nothing at {}", path)), {}};
 }

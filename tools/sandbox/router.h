@@ -5,6 +5,7 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +19,10 @@ struct Behaviour {
   std::optional<std::string> credential;
   std::optional<unsigned> status;
   std::optional<std::string> redirect;
-  std::string base_url;  // "http://127.0.0.1:8025", for the page
+  std::size_t max_recipients = 1000;
+  bool https = false;
+  std::uint16_t port = 0;  // the one listened on; requests must name it in Host
+  std::string base_url;    // "http://127.0.0.1:8025", for the page
 };
 
 using Request = boost::beast::http::request<boost::beast::http::string_body>;
@@ -29,8 +33,15 @@ struct Handled {
   std::vector<std::string> log;  // lines for the console, without line ends
 };
 
+// What the page reports beyond the store.
+struct Counters {
+  std::uint64_t dropped_log_lines = 0;
+};
+
+// A request whose Host is not a loopback name with the listening port gets 421: a page loaded
+// under another name that resolves to loopback must not read the messages and their headers.
 Handled handle_request(const Request& request, const Behaviour& behaviour, MessageStore& store,
-                       std::chrono::system_clock::time_point now);
+                       std::chrono::system_clock::time_point now, const Counters& counters = {});
 
 // The answer to a request that could not be read as HTTP at all.
 Response bad_request(std::string_view error);

@@ -1,7 +1,10 @@
 #include "send_check.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "common/ascii.h"
 
@@ -40,47 +43,180 @@ std::optional<Refusal> check_authorization(std::optional<std::string_view> autho
   return std::nullopt;
 }
 
-SendVerdict read_body(std::string_view body) {
-  using nlohmann::json;
-  const json document = json::parse(body, nullptr, false);
-  if (document.is_discarded()) return Refusal{400, "the body is not valid JSON"};
-  if (!document.is_object()) return Refusal{400, "the body must be a JSON object"};
-  const auto data = document.find("MessageData");
-  if (data == document.end() || !data->is_object()) {
-    return Refusal{400, "MessageData must be an object"};
+enum class Kind { missing, object, array, text, other };
+
+struct Field {
+  Kind kind = Kind::missing;
+  std::string text;
+};
+
+// What the checks need of the body, read without building the document: the values of
+// MessageData.Message, of each destination's Recipient and the kinds around them. A key given
+// twice counts with its last value, as a parsed document would have it.
+class BodyReader : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  explicit BodyReader(std::size_t max_recipients) : max_recipients_(max_recipients) {}
+
+  SendVerdict verdict();
+
+  bool null() override { return value(Kind::other, nullptr); }
+  bool boolean(bool) override { return value(Kind::other, nullptr); }
+  bool number_integer(number_integer_t) override { return value(Kind::other, nullptr); }
+  bool number_unsigned(number_unsigned_t) override { return value(Kind::other, nullptr); }
+  bool number_float(number_float_t, const string_t&) override {
+    return value(Kind::other, nullptr);
   }
-  const auto message = data->find("Message");
-  if (message == data->end() || !message->is_string()) {
-    return Refusal{400, "MessageData.Message must be a text"};
+  bool string(string_t& text) override { return value(Kind::text, &text); }
+  bool binary(binary_t&) override { return value(Kind::other, nullptr); }
+  bool start_object(std::size_t) override { return open(Kind::object); }
+  bool start_array(std::size_t) override { return open(Kind::array); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+  bool key(string_t& name) override {
+    pending_ = Role::ignored;
+    const Role container = roles_.back();
+    if (container == Role::root && name == "MessageData") pending_ = Role::message_data;
+    if (container == Role::message_data && name == "Message") pending_ = Role::message;
+    if (container == Role::message_data && name == "Destinations") pending_ = Role::destinations;
+    if (container == Role::destination && name == "Recipient") pending_ = Role::recipient;
+    return true;
   }
-  const auto destinations = data->find("Destinations");
-  if (destinations == data->end() || !destinations->is_array()) {
-    return Refusal{400, "MessageData.Destinations must be a list"};
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
   }
-  if (destinations->empty()) return Refusal{400, "MessageData.Destinations is empty"};
-  Submission submission{message->get<std::string>(), {}};
-  for (const auto& destination : *destinations) {
-    if (!destination.is_object()) {
-      return Refusal{400, "each of MessageData.Destinations must be an object"};
+
+ private:
+  enum class Role { root, message_data, message, destinations, destination, recipient, ignored };
+
+  // The role of a value about to start: set by its key, or by the array it is in.
+  Role next_role() {
+    if (roles_.empty()) return Role::root;
+    if (roles_.back() == Role::destinations) {
+      return destinations_ == Kind::array ? Role::destination : Role::ignored;
     }
-    const auto recipient = destination.find("Recipient");
-    if (recipient == destination.end() || !recipient->is_string()) {
-      return Refusal{400, "each destination's Recipient must be a text"};
+    if (roles_.back() == Role::ignored || roles_.back() == Role::message ||
+        roles_.back() == Role::recipient) {
+      return Role::ignored;
     }
-    submission.recipients.push_back(recipient->get<std::string>());
+    return std::exchange(pending_, Role::ignored);
   }
-  return submission;
+
+  // A value begins: records its kind where the checks look at it.
+  void begin(Role role, Kind kind, std::string* text) {
+    switch (role) {
+      case Role::root:
+        root_ = kind;
+        break;
+      case Role::message_data:
+        data_ = kind;
+        message_ = {};
+        destinations_ = Kind::missing;
+        reset_destinations();
+        break;
+      case Role::message:
+        message_ = {kind, text ? std::move(*text) : std::string()};
+        break;
+      case Role::destinations:
+        destinations_ = kind;
+        reset_destinations();
+        break;
+      case Role::destination:
+        destination_ = kind;
+        recipient_ = {};
+        break;
+      case Role::recipient:
+        recipient_ = {kind, text ? std::move(*text) : std::string()};
+        break;
+      case Role::ignored:
+        break;
+    }
+  }
+
+  // A destination ends: the first faulty one names the fault; the rest only count.
+  void end_destination() {
+    ++destination_count_;
+    if (destination_fault_) return;
+    if (destination_ != Kind::object) {
+      destination_fault_ = "each of MessageData.Destinations must be an object";
+    } else if (recipient_.kind != Kind::text) {
+      destination_fault_ = "each destination's Recipient must be a text";
+    } else if (recipients_.size() < max_recipients_) {
+      recipients_.push_back(std::move(recipient_.text));
+    }
+  }
+
+  void reset_destinations() {
+    recipients_.clear();
+    destination_count_ = 0;
+    destination_fault_.reset();
+  }
+
+  bool value(Kind kind, std::string* text) {
+    const Role role = next_role();
+    begin(role, kind, text);
+    if (role == Role::destination) end_destination();
+    return true;
+  }
+
+  bool open(Kind kind) {
+    const Role role = next_role();
+    begin(role, kind, nullptr);
+    roles_.push_back(role);
+    return true;
+  }
+
+  bool close() {
+    const Role role = roles_.back();
+    roles_.pop_back();
+    if (role == Role::destination) end_destination();
+    return true;
+  }
+
+  std::size_t max_recipients_;
+  std::vector<Role> roles_;
+  Role pending_ = Role::ignored;
+  Kind root_ = Kind::missing;
+  Kind data_ = Kind::missing;
+  Field message_;
+  Kind destinations_ = Kind::missing;
+  Kind destination_ = Kind::missing;
+  Field recipient_;
+  std::vector<std::string> recipients_;
+  std::size_t destination_count_ = 0;
+  std::optional<std::string> destination_fault_;
+};
+
+SendVerdict BodyReader::verdict() {
+  if (root_ != Kind::object) return Refusal{400, "the body must be a JSON object"};
+  if (data_ != Kind::object) return Refusal{400, "MessageData must be an object"};
+  if (message_.kind != Kind::text) return Refusal{400, "MessageData.Message must be a text"};
+  if (destinations_ != Kind::array) return Refusal{400, "MessageData.Destinations must be a list"};
+  if (destination_count_ == 0) return Refusal{400, "MessageData.Destinations is empty"};
+  if (destination_fault_) return Refusal{400, *destination_fault_};
+  if (destination_count_ > max_recipients_) {
+    return Refusal{400, fmt::format("MessageData.Destinations holds {} recipients; at most {} are "
+                                    "accepted in one send",
+                                    destination_count_, max_recipients_)};
+  }
+  return Submission{std::move(message_.text), std::move(recipients_)};
+}
+
+SendVerdict read_body(std::string_view body, std::size_t max_recipients) {
+  BodyReader reader(max_recipients);
+  if (!nlohmann::json::sax_parse(body, &reader)) return Refusal{400, "the body is not valid JSON"};
+  return reader.verdict();
 }
 
 }  // namespace
 
-SendVerdict check_send(const SendAttempt& attempt, const std::optional<std::string>& credential) {
+SendVerdict check_send(const SendAttempt& attempt, const std::optional<std::string>& credential,
+                       std::size_t max_recipients) {
   if (attempt.method != "POST") return Refusal{400, "the send request must use POST"};
   if (auto refusal = check_authorization(attempt.authorization, credential)) return *refusal;
   if (!attempt.content_type || !is_json_media_type(*attempt.content_type)) {
     return Refusal{400, "the content type must be application/json"};
   }
-  return read_body(attempt.body);
+  return read_body(attempt.body, max_recipients);
 }
 
 }  // namespace smsotp::sandbox

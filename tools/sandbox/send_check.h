@@ -1,6 +1,7 @@
 #pragma once
 // What the gateway checks on a send request before it takes the message.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,7 +31,10 @@ struct Refusal {
 using SendVerdict = std::variant<Submission, Refusal>;
 
 // `credential`, when set, is the only value accepted after "Basic ". The checks run in the
-// order method, authorization, content type, body, and the first failing one answers.
-SendVerdict check_send(const SendAttempt& attempt, const std::optional<std::string>& credential);
+// order method, authorization, content type, body, recipient count (at most `max_recipients`),
+// and the first failing one answers. Only the text and the recipients are held while the body is
+// read, so its size bounds the memory the check takes.
+SendVerdict check_send(const SendAttempt& attempt, const std::optional<std::string>& credential,
+                       std::size_t max_recipients);
 
 }  // namespace smsotp::sandbox

@@ -6,10 +6,14 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
+#include <boost/system/errc.hpp>
 #include <chrono>
 #include <exception>
 
@@ -32,29 +36,37 @@ std::string now_text() {
   return utc_timestamp(std::chrono::system_clock::now());
 }
 
+// Pauses accepting when the process is out of descriptors, instead of retrying at full speed
+// while no connection closes.
+constexpr auto accept_backoff = std::chrono::milliseconds(100);
+
 template <class Stream>
 asio::awaitable<void> serve_requests(Stream& stream, std::shared_ptr<Server::Shared> shared) {
   beast::flat_buffer buffer;
+  const auto idle = shared->settings.idle_timeout;
   for (;;) {
     http::request_parser<http::string_body> parser;
     parser.body_limit(body_limit);
+    beast::get_lowest_layer(stream).expires_after(idle);
     const auto [read_error, read_size] =
         co_await http::async_read(stream, buffer, parser, tuple_awaitable);
     // A client that goes without starting another request is done, whether it closed the
-    // connection in an orderly way or not.
-    if (read_error && !parser.got_some()) co_return;
+    // connection in an orderly way or not; one that stalls is cut off.
+    if (read_error && (!parser.got_some() || read_error == beast::error::timeout)) co_return;
     if (read_error) {
-      shared->log(fmt::format("{} unreadable request: {}", now_text(), read_error.message()));
+      shared->log.write(fmt::format("{} unreadable request: {}", now_text(), read_error.message()));
       Response response = bad_request(fmt::format("unreadable request: {}", read_error.message()));
       response.keep_alive(false);
       co_await http::async_write(stream, response, tuple_awaitable);
       co_return;
     }
     const Request request = parser.release();
-    Handled handled =
-        handle_request(request, shared->behaviour, shared->store, std::chrono::system_clock::now());
-    for (const auto& line : handled.log) shared->log(line);
+    Handled handled = handle_request(request, shared->settings.behaviour, shared->store,
+                                     std::chrono::system_clock::now(),
+                                     {.dropped_log_lines = shared->log.dropped()});
+    for (const auto& line : handled.log) shared->log.write(line);
     handled.response.keep_alive(request.keep_alive());
+    beast::get_lowest_layer(stream).expires_after(idle);
     const auto [write_error, write_size] =
         co_await http::async_write(stream, handled.response, tuple_awaitable);
     if (write_error || !handled.response.keep_alive()) co_return;
@@ -62,35 +74,54 @@ asio::awaitable<void> serve_requests(Stream& stream, std::shared_ptr<Server::Sha
 }
 
 asio::awaitable<void> serve_plain(tcp::socket socket, std::shared_ptr<Server::Shared> shared) {
-  co_await serve_requests(socket, shared);
+  beast::tcp_stream stream(std::move(socket));
+  co_await serve_requests(stream, shared);
   boost::system::error_code ignored;
-  socket.shutdown(tcp::socket::shutdown_send, ignored);
+  stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
 }
 
 asio::awaitable<void> serve_tls(tcp::socket socket, std::shared_ptr<Server::Shared> shared) {
-  asio::ssl::stream<tcp::socket> stream(std::move(socket), *shared->tls);
+  asio::ssl::stream<beast::tcp_stream> stream(beast::tcp_stream(std::move(socket)), *shared->tls);
+  stream.next_layer().expires_after(shared->settings.handshake_timeout);
   const auto [handshake_error] =
       co_await stream.async_handshake(asio::ssl::stream_base::server, tuple_awaitable);
   if (handshake_error) {
-    shared->log(fmt::format("{} TLS handshake failed: {}", now_text(), handshake_error.message()));
+    shared->log.write(
+        fmt::format("{} TLS handshake failed: {}", now_text(), handshake_error.message()));
     co_return;
   }
   co_await serve_requests(stream, shared);
+  // A peer that never answers the close_notify is not waited for long.
+  stream.next_layer().expires_after(shared->settings.handshake_timeout);
   co_await stream.async_shutdown(tuple_awaitable);
 }
 
 asio::awaitable<void> accept_loop(tcp::acceptor& acceptor, std::shared_ptr<Server::Shared> shared) {
+  asio::steady_timer pause(acceptor.get_executor());
+  bool paused = false;
   for (;;) {
     auto [error, socket] = co_await acceptor.async_accept(tuple_awaitable);
     if (error == asio::error::operation_aborted) co_return;
+    if (error == asio::error::no_descriptors ||
+        error == boost::system::errc::too_many_files_open_in_system) {
+      if (!paused) {
+        shared->log.write(fmt::format("{} cannot accept connections: {}; retrying every {} ms",
+                                      now_text(), error.message(), accept_backoff.count()));
+      }
+      paused = true;
+      pause.expires_after(accept_backoff);
+      co_await pause.async_wait(tuple_awaitable);
+      continue;
+    }
     if (error) continue;
+    paused = false;
     // One connection's fault ends that connection, never the server.
     const auto report = [shared](const std::exception_ptr& fault) {
       if (!fault) return;
       try {
         std::rethrow_exception(fault);
       } catch (const std::exception& error) {
-        shared->log(fmt::format("{} connection failed: {}", now_text(), error.what()));
+        shared->log.write(fmt::format("{} connection failed: {}", now_text(), error.what()));
       }
     };
     const auto executor = acceptor.get_executor();
@@ -104,12 +135,13 @@ asio::awaitable<void> accept_loop(tcp::acceptor& acceptor, std::shared_ptr<Serve
 
 }  // namespace
 
-Server::Server(asio::io_context& io, Behaviour behaviour, std::shared_ptr<asio::ssl::context> tls,
-               LogWriter log)
-    : io_(io),
-      acceptor_(io),
-      shared_(std::make_shared<Shared>(
-          Shared{std::move(behaviour), MessageStore{}, std::move(tls), std::move(log)})) {}
+Server::Server(asio::io_context& io, ServerSettings settings,
+               std::shared_ptr<asio::ssl::context> tls, Logger log)
+    : io_(io), acceptor_(io) {
+  const StoreLimits limits = settings.limits;
+  shared_ = std::make_shared<Shared>(
+      Shared{std::move(settings), MessageStore(limits), std::move(tls), std::move(log)});
+}
 
 Result<tcp::endpoint, std::string> Server::listen(const tcp::endpoint& endpoint) {
   boost::system::error_code error;

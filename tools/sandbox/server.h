@@ -5,6 +5,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -17,27 +19,43 @@ namespace smsotp::sandbox {
 
 using LogWriter = std::function<void(std::string_view line)>;
 
+struct ServerSettings {
+  Behaviour behaviour;
+  StoreLimits limits;
+  // A connection closes when a request takes this long to arrive or a response to be taken.
+  std::chrono::steady_clock::duration idle_timeout = std::chrono::seconds(30);
+  std::chrono::steady_clock::duration handshake_timeout = std::chrono::seconds(10);
+};
+
+struct Logger {
+  LogWriter write;  // must not block on the reader
+  std::function<std::uint64_t()> dropped;
+};
+
 class Server {
  public:
   // `tls` null: plain HTTP.
-  Server(boost::asio::io_context& io, Behaviour behaviour,
-         std::shared_ptr<boost::asio::ssl::context> tls, LogWriter log);
+  Server(boost::asio::io_context& io, ServerSettings settings,
+         std::shared_ptr<boost::asio::ssl::context> tls, Logger log);
 
   // Binds and listens; fails with a description that names the endpoint.
   Result<boost::asio::ip::tcp::endpoint, std::string> listen(
       const boost::asio::ip::tcp::endpoint& endpoint);
 
   // The behaviour's base URL is only known once the port is; call before start().
-  void set_base_url(std::string base_url) { shared_->behaviour.base_url = std::move(base_url); }
+  void set_base_url(std::string base_url, std::uint16_t port) {
+    shared_->settings.behaviour.base_url = std::move(base_url);
+    shared_->settings.behaviour.port = port;
+  }
 
   // Accepts connections until the io_context stops.
   void start();
 
   struct Shared {
-    Behaviour behaviour;
+    ServerSettings settings;
     MessageStore store;
     std::shared_ptr<boost::asio::ssl::context> tls;
-    LogWriter log;
+    Logger log;
   };
 
  private:

@@ -44,30 +44,64 @@ std::string printable(std::string_view text) {
   return out;
 }
 
+std::string clipped(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return std::string(text);
+  std::size_t cut = limit;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return fmt::format("{}... ({} more bytes)", text.substr(0, cut), text.size() - cut);
+}
+
+std::string segments_text(std::size_t segments) {
+  return fmt::format("{} segment{}", segments, segments == 1 ? "" : "s");
+}
+
 std::string log_line(const StoredMessage& message) {
-  std::string line = fmt::format("{} to {}: {}", utc_timestamp(message.time),
-                                 printable(message.recipient), printable(message.text));
-  if (message.status < 200 || message.status > 299) {
-    line += fmt::format(" (answered {})", message.status);
-  }
+  constexpr std::size_t recipient_limit = 100;
+  constexpr std::size_t text_limit = 1000;
+  const Send& send = *message.send;
+  std::string line = fmt::format(
+      "{} to {} ({}, {}): {}", utc_timestamp(send.time),
+      clipped(printable(message.recipient), recipient_limit), encoding_name(send.count.encoding),
+      segments_text(send.count.segments), clipped(printable(send.text), text_limit));
+  if (send.status < 200 || send.status > 299) line += fmt::format(" (answered {})", send.status);
   return line;
 }
 
-std::string messages_json(std::span<const StoredMessage> messages) {
-  auto list = nlohmann::ordered_json::array();
-  for (const auto& message : messages) {
-    auto headers = nlohmann::ordered_json::array();
-    for (const auto& [name, value] : message.headers) {
+MessagesJson messages_json(std::span<const StoredMessage* const> messages, std::size_t max_bytes) {
+  using nlohmann::ordered_json;
+  if (messages.empty()) return {"[]\n", 0};
+  // Each message on its own, so that only the text of the answer grows with the page.
+  std::string out = "[\n";
+  std::size_t count = 0;
+  for (const StoredMessage* message : messages) {
+    if (count > 0 && out.size() >= max_bytes) break;
+    ++count;
+    const Send& send = *message->send;
+    auto headers = ordered_json::array();
+    for (const auto& [name, value] : send.headers) {
       headers.push_back({{"name", name}, {"value", value}});
     }
-    list.push_back({{"id", message.id},
-                    {"time", utc_timestamp(message.time)},
-                    {"recipient", message.recipient},
-                    {"text", message.text},
-                    {"status", message.status},
-                    {"headers", std::move(headers)}});
+    const ordered_json item = {{"id", message->id},
+                               {"time", utc_timestamp(send.time)},
+                               {"recipient", message->recipient},
+                               {"text", send.text},
+                               {"status", send.status},
+                               {"encoding", encoding_name(send.count.encoding)},
+                               {"characters", send.count.characters},
+                               {"units", send.count.units},
+                               {"segments", send.count.segments},
+                               {"headers", std::move(headers)}};
+    if (out.size() > 2) out += ",\n";
+    std::string text = item.dump(2, ' ', false, ordered_json::error_handler_t::replace);
+    // Indented one level further, as inside the array.
+    out += "  ";
+    for (const char c : text) {
+      out += c;
+      if (c == '\n') out += "  ";
+    }
   }
-  return list.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  out += "\n]\n";
+  return {std::move(out), count};
 }
 
 }  // namespace smsotp::sandbox

@@ -16,11 +16,24 @@ std::string utc_timestamp(std::chrono::system_clock::time_point time);
 // Control characters are written as escapes so that one message stays one log line.
 std::string printable(std::string_view text);
 
-// "TIME to RECIPIENT: TEXT", followed by " (answered STATUS)" when that is not a 2xx.
+// At most `limit` bytes of `text`, cut at a character boundary, with "... (N more bytes)" after
+// what was cut.
+std::string clipped(std::string_view text, std::size_t limit);
+
+// "1 segment", "3 segments".
+std::string segments_text(std::size_t segments);
+
+// "TIME to RECIPIENT (ENCODING, N segments): TEXT", followed by " (answered STATUS)" when that is
+// not a 2xx. A long text or recipient is clipped: the log stays readable, /messages has it all.
 std::string log_line(const StoredMessage& message);
 
-// The messages, oldest first, as an indented JSON array. Bytes that are not UTF-8 (in raw
-// header values) come out as U+FFFD.
-std::string messages_json(std::span<const StoredMessage> messages);
+struct MessagesJson {
+  std::string text;
+  std::size_t count = 0;  // how many of the messages it holds
+};
+
+// The messages in the order given as an indented JSON array, as many as fit in `max_bytes` and
+// at least one. Bytes that are not UTF-8 (in raw header values) come out as U+FFFD.
+MessagesJson messages_json(std::span<const StoredMessage* const> messages, std::size_t max_bytes);
 
 }  // namespace smsotp::sandbox

@@ -19,6 +19,11 @@ TEST(SandboxOptions, DefaultsServeTheGatewayPathOnLoopback) {
   EXPECT_EQ(options.path, "/api/v2.04/send/sms");
   EXPECT_FALSE(options.https);
   EXPECT_FALSE(options.credential || options.status || options.redirect || options.cert_dir);
+  EXPECT_EQ(options.max_messages, 10000u);
+  EXPECT_EQ(options.max_bytes, std::size_t{64} << 20);
+  EXPECT_EQ(options.max_recipients, 1000u);
+  EXPECT_EQ(options.idle_timeout, std::chrono::seconds(30));
+  EXPECT_EQ(options.handshake_timeout, std::chrono::seconds(10));
 }
 
 TEST(SandboxOptions, ValuesComeSeparateOrAfterEquals) {
@@ -33,6 +38,14 @@ TEST(SandboxOptions, ValuesComeSeparateOrAfterEquals) {
   EXPECT_EQ(options.bind, "::1");
   EXPECT_EQ(options.cert_dir, std::filesystem::path("/tmp/ca"));
   EXPECT_EQ(std::get<Options>(parse({"--credential="})).credential, "");
+  const auto limits =
+      std::get<Options>(parse({"--max-messages=5", "--max-mib", "2", "--max-recipients=7",
+                               "--idle-timeout=1", "--handshake-timeout", "3"}));
+  EXPECT_EQ(limits.max_messages, 5u);
+  EXPECT_EQ(limits.max_bytes, std::size_t{2} << 20);
+  EXPECT_EQ(limits.max_recipients, 7u);
+  EXPECT_EQ(limits.idle_timeout, std::chrono::seconds(1));
+  EXPECT_EQ(limits.handshake_timeout, std::chrono::seconds(3));
 }
 
 TEST(SandboxOptions, RedirectTakesOnlyRedirectStatuses) {
@@ -74,6 +87,11 @@ TEST(SandboxOptions, BadCommandLinesAreUsageErrorsNamingTheFault) {
       {{"--credential= abc"}, "blank"},
       {{"--https=yes"}, "--https"},
       {{"--cert-dir=/tmp/x"}, "--https"},
+      {{"--max-messages=0"}, "--max-messages '0'"},
+      {{"--max-recipients=x"}, "--max-recipients 'x'"},
+      {{"--max-mib=1048577"}, "1048577"},
+      {{"--idle-timeout=0"}, "--idle-timeout '0'"},
+      {{"--handshake-timeout=1.5"}, "1.5"},
   };
   for (const auto& c : cases) {
     const auto command = parse_options(c.args);

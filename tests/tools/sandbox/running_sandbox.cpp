@@ -1,6 +1,7 @@
 #include "running_sandbox.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +28,18 @@ std::optional<std::string> line_after(const std::string& text, const std::string
   return text.substr(start + prefix.size(), end - start - prefix.size());
 }
 
+// Moves what the pipe holds into the file, a byte at a time so that nothing past the start lines
+// is taken: the pipe stays full once the sandbox writes more.
+void copy_start_lines(int pipe, const std::filesystem::path& file) {
+  std::ofstream out(file, std::ios::binary | std::ios::app);
+  pollfd ready{pipe, POLLIN, 0};
+  char c = 0;
+  while (::poll(&ready, 1, 0) == 1 && ::read(pipe, &c, 1) == 1) {
+    out.put(c);
+    if (c == '\n') break;
+  }
+}
+
 }  // namespace
 
 bool RunningSandbox::read_start_lines(const std::string& text) {
@@ -45,7 +58,8 @@ bool RunningSandbox::read_start_lines(const std::string& text) {
   return true;
 }
 
-RunningSandbox::RunningSandbox(std::vector<std::string> args) : out_file_(dir_.path() / "out") {
+RunningSandbox::RunningSandbox(std::vector<std::string> args, Console console)
+    : out_file_(dir_.path() / "out") {
   const auto program = built_program("tools/sandbox/smsotp-sandbox").string();
   std::vector<std::string> store{program, "--port", "0"};
   store.insert(store.end(), args.begin(), args.end());
@@ -55,18 +69,25 @@ RunningSandbox::RunningSandbox(std::vector<std::string> args) : out_file_(dir_.p
 
   const int out = ::open(out_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (out < 0) throw std::runtime_error("cannot create the sandbox's output file");
+  int pipe_ends[2] = {-1, -1};
+  if (console == Console::unread_pipe && ::pipe2(pipe_ends, O_CLOEXEC) != 0) {
+    throw std::runtime_error("cannot create a pipe");
+  }
   pid_ = ::fork();
   if (pid_ == 0) {
-    ::dup2(out, STDOUT_FILENO);
+    ::dup2(console == Console::unread_pipe ? pipe_ends[1] : out, STDOUT_FILENO);
     ::dup2(out, STDERR_FILENO);
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
   ::close(out);
+  if (pipe_ends[1] >= 0) ::close(pipe_ends[1]);
+  unread_pipe_ = pipe_ends[0];
   if (pid_ < 0) throw std::runtime_error("fork failed");
 
   const auto deadline = std::chrono::steady_clock::now() + start_limit;
   for (;;) {
+    if (unread_pipe_ >= 0) copy_start_lines(unread_pipe_, out_file_);
     if (read_start_lines(log())) return;
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -81,6 +102,7 @@ RunningSandbox::RunningSandbox(std::vector<std::string> args) : out_file_(dir_.p
 }
 
 RunningSandbox::~RunningSandbox() {
+  if (unread_pipe_ >= 0) ::close(unread_pipe_);
   if (pid_ <= 0) return;
   ::kill(pid_, SIGTERM);
   int status = 0;

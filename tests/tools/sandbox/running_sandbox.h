@@ -13,10 +13,14 @@
 
 namespace smsotp::testing {
 
+// Where the sandbox's standard output goes: a file, or a pipe that is read only up to the start
+// lines and then never again, as by a console that stopped scrolling.
+enum class Console { file, unread_pipe };
+
 class RunningSandbox {
  public:
   // `args` come after "--port 0"; fails the test (throws) when no start line appears.
-  explicit RunningSandbox(std::vector<std::string> args = {});
+  explicit RunningSandbox(std::vector<std::string> args = {}, Console console = Console::file);
   ~RunningSandbox();
   RunningSandbox(const RunningSandbox&) = delete;
   RunningSandbox& operator=(const RunningSandbox&) = delete;
@@ -26,7 +30,9 @@ class RunningSandbox {
   unsigned short port() const { return port_; }
   bool https() const { return ca_file_.has_value(); }
   const std::optional<std::filesystem::path>& ca_file() const { return ca_file_; }
-  // Everything the sandbox has written to standard output so far.
+  pid_t pid() const { return pid_; }
+  // Everything the sandbox has written to standard output so far (with an unread pipe: up to the
+  // start lines, then its standard error).
   std::string log() const;
   // The log once it holds `text`: lines about a peer that has already gone (a failed handshake)
   // are written after the client sees the failure. Gives up after a few seconds.
@@ -39,6 +45,7 @@ class RunningSandbox {
   TempDir dir_;
   std::filesystem::path out_file_;
   pid_t pid_ = -1;
+  int unread_pipe_ = -1;
   std::string base_url_;
   std::string host_;
   unsigned short port_ = 0;

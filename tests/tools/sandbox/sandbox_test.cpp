@@ -138,11 +138,13 @@ TEST(Sandbox, MessagesListEverySendWithItsRawHeadersAndDeleteClearsThem) {
   const RunningSandbox sandbox;
   exchange(sandbox, send_request(body_for("One \"1\"\n", {"+15550100", "+15550101"})));
   const std::string raw_body = body_for("Two", {"+15550102"});
+  const std::string host = "localhost:" + std::to_string(sandbox.port());
   const auto raw = exchange_raw(
       sandbox,
-      "POST /api/v2.04/send/sms?x=1 HTTP/1.1\r\nHost: here\r\nX-Raw: a\xff"
-      "b\r\n"
-      "authorization: Basic abc\r\nContent-TYPE: application/json\r\nContent-Length: " +
+      "POST /api/v2.04/send/sms?x=1 HTTP/1.1\r\nHost: " + host +
+          "\r\nX-Raw: a\xff"
+          "b\r\n"
+          "authorization: Basic abc\r\nContent-TYPE: application/json\r\nContent-Length: " +
           std::to_string(raw_body.size()) + "\r\nConnection: close\r\n\r\n" + raw_body);
   EXPECT_EQ(raw.result_int(), 200u);
 
@@ -162,7 +164,7 @@ TEST(Sandbox, MessagesListEverySendWithItsRawHeadersAndDeleteClearsThem) {
     EXPECT_EQ(list[i]["time"].get<std::string>().size(), 20u) << list[i]["time"];
   }
   const json raw_headers = json::array({
-      {{"name", "Host"}, {"value", "here"}},
+      {{"name", "Host"}, {"value", host}},
       {{"name", "X-Raw"},
        {"value",
         "a\xef\xbf\xbd"
@@ -230,20 +232,37 @@ TEST(Sandbox, PageShowsMessagesNewestFirstWithEveryTextEscaped) {
   const auto empty = get(sandbox, "/");
   EXPECT_NE(empty.body().find("No messages yet."), std::string::npos);
   exchange(sandbox, send_request(body_for("first", {"+15550100"})));
-  exchange(sandbox, send_request(body_for("<script>alert(\"x&y\")</script>'", {"<img src=x>"})));
+  HttpRequest second = send_request(body_for("<script>alert(\"x&y\")</script>'", {"<img src=x>"}));
+  second.set("X-Trace", "<b>\"t\"</b>");
+  exchange(sandbox, second);
 
   const auto page = get(sandbox, "/");
   EXPECT_EQ(page.result_int(), 200u);
   EXPECT_EQ(page[http::field::content_type], "text/html; charset=utf-8");
+  EXPECT_NE(page["Content-Security-Policy"].find("default-src 'none'; script-src 'sha256-"),
+            std::string::npos);
   const std::string& html = page.body();
-  EXPECT_NE(html.find("<meta http-equiv=\"refresh\""), std::string::npos);
-  EXPECT_NE(html.find("&lt;script&gt;alert(&quot;x&amp;y&quot;)&lt;/script&gt;&#39;"),
-            std::string::npos)
-      << html;
-  EXPECT_NE(html.find("&lt;img src=x&gt;"), std::string::npos);
-  EXPECT_EQ(html.find("<script"), std::string::npos);
+  const struct {
+    const char* what;
+    std::string text;
+  } shown[] = {
+      {"text", "&lt;script&gt;alert(&quot;x&amp;y&quot;)&lt;/script&gt;&#39;"},
+      {"recipient", "&lt;img src=x&gt;"},
+      {"warning", "recipient &quot;&lt;img src=x&gt;&quot; is not an E.164 number"},
+      {"header", "<tr><th>X-Trace</th><td>&lt;b&gt;&quot;t&quot;&lt;/b&gt;</td></tr>"},
+      {"body", "{&quot;MessageData&quot;:{&quot;Destinations&quot;:[{&quot;Recipient&quot;:"},
+      {"billing", "GSM-7: 5 characters, 5 septets, 1 segment"},
+      {"rows", "<details id=\"m2\">"},
+      {"clear button", "<button id=\"clear\""},
+      {"refresh without script", "<noscript><meta http-equiv=\"refresh\""},
+  };
+  for (const auto& s : shown) EXPECT_NE(html.find(s.text), std::string::npos) << s.what << html;
+  EXPECT_EQ(html.find("<script"), html.rfind("<script")) << "the page's own script only";
   EXPECT_EQ(html.find("<img"), std::string::npos);
-  EXPECT_LT(html.find("&lt;script"), html.find(">first<")) << "newest first";
+  EXPECT_EQ(html.find("<b>"), std::string::npos);
+  EXPECT_LT(html.find("id=\"m2\""), html.find("id=\"m1\"")) << "newest first";
+  EXPECT_LT(html.find("<th>Content-Type</th>"), html.find("<th>Authorization</th>"))
+      << "headers in the order received";
 }
 
 TEST(Sandbox, LogsEachMessageOnOneLineAndWarnsOfNumbersGatewaysReject) {
@@ -251,8 +270,8 @@ TEST(Sandbox, LogsEachMessageOnOneLineAndWarnsOfNumbersGatewaysReject) {
   exchange(sandbox, send_request(body_for("Code\n123", {"+15550100", "0150 1234"})));
   exchange(sandbox, send_request("{}"));
   const std::string log = sandbox.log();
-  EXPECT_NE(log.find("Z to +15550100: Code\\n123\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("Z to 0150 1234: Code\\n123\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Z to +15550100 (GSM-7, 1 segment): Code\\n123\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Z to 0150 1234 (GSM-7, 1 segment): Code\\n123\n"), std::string::npos) << log;
   EXPECT_NE(log.find("warning: recipient \"0150 1234\" is not an E.164 number"), std::string::npos)
       << log;
   EXPECT_EQ(log.find("warning: recipient \"+15550100\""), std::string::npos) << log;

@@ -1,0 +1,196 @@
+// The sandbox left running as a team's shared sink: bounded in what it keeps and in how long it
+// waits for a client, deaf to other host names, and never held up by its console.
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "http_exchange.h"
+#include "running_sandbox.h"
+
+namespace smsotp::testing {
+namespace {
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using asio::ip::tcp;
+using nlohmann::json;
+
+HttpRequest send_request(std::string_view text, std::size_t recipients) {
+  json destinations = json::array();
+  for (std::size_t i = 0; i < recipients; ++i) {
+    destinations.push_back({{"Recipient", "+1555" + std::to_string(1000000 + i)}});
+  }
+  HttpRequest request(http::verb::post, "/api/v2.04/send/sms", 11);
+  request.set(http::field::content_type, "application/json");
+  request.set(http::field::authorization, "Basic abc");
+  request.body() =
+      json{{"MessageData", {{"Message", text}, {"Destinations", destinations}}}}.dump();
+  return request;
+}
+
+std::vector<std::uint64_t> ids_of(const HttpResponse& response) {
+  std::vector<std::uint64_t> ids;
+  for (const auto& message : json::parse(response.body())) ids.push_back(message["id"]);
+  return ids;
+}
+
+std::vector<std::uint64_t> ids_from(std::uint64_t first, std::uint64_t last) {
+  std::vector<std::uint64_t> ids;
+  for (auto id = first; id <= last; ++id) ids.push_back(id);
+  return ids;
+}
+
+TEST(SandboxSharedSink, KeepsTheNewestAndPagesThroughThem) {
+  const RunningSandbox sandbox({"--max-messages=150", "--max-recipients=120"});
+  EXPECT_EQ(exchange(sandbox, send_request("Hi", 121)).result_int(), 400u);
+  ASSERT_EQ(exchange(sandbox, send_request("Hi", 120)).result_int(), 200u);
+  ASSERT_EQ(exchange(sandbox, send_request("Ho", 60)).result_int(), 200u);  // ids 121 to 180
+
+  const auto first = get(sandbox, "/messages");
+  const auto first_ids = ids_of(first);
+  ASSERT_EQ(first_ids.size(), 100u) << "the default page";
+  EXPECT_EQ(first_ids.front(), 31u) << "the oldest 30 made way";
+  EXPECT_EQ(first[http::field::link], "</messages?after=130&limit=100>; rel=\"next\"");
+  EXPECT_EQ(first["X-Total-Count"], "150");
+  EXPECT_EQ(first["X-Dropped-Count"], "30");
+  const struct {
+    const char* target;
+    std::vector<std::uint64_t> ids;
+    const char* link;
+  } pages[] = {
+      {"/messages?after=130&limit=100", ids_from(131, 180), ""},
+      {"/messages?limit=2&after=177", {178, 179}, "</messages?after=179&limit=2>; rel=\"next\""},
+      {"/messages?after=179", {180}, ""},
+      {"/messages?after=180", {}, ""},
+  };
+  for (const auto& p : pages) {
+    const auto response = get(sandbox, p.target);
+    ASSERT_EQ(response.result_int(), 200u) << p.target;
+    EXPECT_EQ(ids_of(response), p.ids) << p.target;
+    EXPECT_EQ(response[http::field::link], p.link) << p.target;
+  }
+  for (const char* bad : {"/messages?limit=0", "/messages?limit=1001", "/messages?after=x",
+                          "/messages?after=-1", "/messages?limit="}) {
+    EXPECT_EQ(get(sandbox, bad).result_int(), 400u) << bad;
+  }
+}
+
+TEST(SandboxSharedSink, AnswersOnlyToLoopbackNamesWithItsPort) {
+  const RunningSandbox sandbox;
+  exchange(sandbox, send_request("Hi", 1));
+  const std::string port = std::to_string(sandbox.port());
+  const struct {
+    std::string host_line;  // empty: no Host at all
+    unsigned status;
+  } cases[] = {
+      {"Host: 127.0.0.1:" + port, 200},
+      {"Host: localhost:" + port, 200},
+      {"Host: LocalHost:" + port, 200},
+      {"Host: [::1]:" + port, 200},
+      {"Host: attacker.example", 421},
+      {"Host: attacker.example:" + port, 421},
+      {"Host: 127.0.0.1", 421},
+      {"Host: 127.0.0.1:" + std::to_string(sandbox.port() == 1 ? 2 : sandbox.port() - 1), 421},
+      {"Host: localhost.:" + port, 421},
+      {"Host: 127.0.0.2:" + port, 421},
+      {"", 400},
+  };
+  for (const auto& c : cases) {
+    const std::string head = c.host_line.empty() ? "" : c.host_line + "\r\n";
+    const auto response =
+        exchange_raw(sandbox, "GET /messages HTTP/1.1\r\n" + head + "Connection: close\r\n\r\n");
+    EXPECT_EQ(response.result_int(), c.status) << c.host_line;
+    const bool shows_headers = response.body().find("Basic abc") != std::string::npos;
+    EXPECT_EQ(shows_headers, c.status == 200) << c.host_line;
+  }
+  EXPECT_NE(sandbox.log().find("refused with 421: this server answers only to"), std::string::npos);
+}
+
+TEST(SandboxSharedSink, OnlyItsOwnPageMayClearTheMessages) {
+  const RunningSandbox sandbox;
+  const std::string port = std::to_string(sandbox.port());
+  const struct {
+    std::string origin;  // empty: none, as from a client that is not a browser
+    unsigned status;
+  } cases[] = {
+      {"http://attacker.example", 403},
+      {"null", 403},
+      {"https://127.0.0.1:" + port, 403},
+      {"http://127.0.0.1:" + port + "/x", 403},
+      {"http://127.0.0.1:" + port, 200},
+      {"http://localhost:" + port, 200},
+      {"", 200},
+  };
+  for (const auto& c : cases) {
+    exchange(sandbox, send_request("Hi", 1));
+    HttpRequest request(http::verb::delete_, "/messages", 11);
+    if (!c.origin.empty()) request.set(http::field::origin, c.origin);
+    EXPECT_EQ(exchange(sandbox, request).result_int(), c.status) << c.origin;
+    EXPECT_EQ(get(sandbox, "/messages")["X-Total-Count"], c.status == 200 ? "0" : "1") << c.origin;
+    exchange(sandbox, HttpRequest(http::verb::delete_, "/messages", 11));
+  }
+}
+
+// Waits until the server has closed every socket, or the deadline passes; returns how many are
+// still open.
+std::size_t wait_for_close(std::vector<tcp::socket>& sockets, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::vector<bool> closed(sockets.size(), false);
+  std::size_t open = sockets.size();
+  while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::vector<pollfd> fds;
+    for (auto& s : sockets) fds.push_back({s.native_handle(), POLLIN, 0});
+    ::poll(fds.data(), fds.size(), 100);
+    for (std::size_t i = 0; i < sockets.size(); ++i) {
+      if (closed[i] || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+      char buffer[256];
+      boost::system::error_code error;
+      const auto n = sockets[i].read_some(asio::buffer(buffer), error);
+      if (error || n == 0) {
+        closed[i] = true;
+        --open;
+      }
+    }
+  }
+  return open;
+}
+
+TEST(SandboxSharedSink, ClosesConnectionsThatIdleOrStallTheHandshake) {
+  for (const bool https : {false, true}) {
+    const RunningSandbox sandbox(https
+                                     ? std::vector<std::string>{"--https", "--handshake-timeout=1"}
+                                     : std::vector<std::string>{"--idle-timeout=1"});
+    asio::io_context io;
+    const tcp::endpoint endpoint(asio::ip::make_address(sandbox.host()), sandbox.port());
+    std::vector<tcp::socket> sockets;
+    for (int i = 0; i < (https ? 20 : 200); ++i) {
+      sockets.emplace_back(io).connect(endpoint);
+      // Every other one stalls halfway through a request (or a TLS record).
+      if (i % 2 == 1) asio::write(sockets.back(), asio::buffer(std::string("GET / HTTP/1.1\r\n")));
+    }
+    EXPECT_EQ(wait_for_close(sockets, std::chrono::seconds(20)), 0u) << (https ? "https" : "http");
+    EXPECT_EQ(get(sandbox, "/messages").result_int(), 200u) << "the sandbox still serves";
+  }
+}
+
+TEST(SandboxSharedSink, AConsoleThatStopsReadingDropsLinesNotSends) {
+  const RunningSandbox sandbox({}, Console::unread_pipe);
+  // Each send logs 100 lines of about 1 KB: twenty of them overfill the pipe and the queue.
+  const std::string text(2000, 'x');
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(exchange(sandbox, send_request(text, 100)).result_int(), 200u) << i;
+  }
+  const auto page = get(sandbox, "/");
+  EXPECT_NE(page.body().find(" log lines dropped"), std::string::npos);
+  EXPECT_EQ(get(sandbox, "/messages?after=1999")["X-Total-Count"], "2000");
+}
+
+}  // namespace
+}  // namespace smsotp::testing

@@ -1,9 +1,13 @@
-// A whole run of the built smsotp sending one HTTPS request to a loopback TLS server, side by
-// side with curl sending the same POST under the same trust configuration; then the stop for a
-// missing INI file side by side with a trivial C program. Process-level figures: median wall
-// time, CPU time (user + system, from wait4) and peak resident memory.
+// Whole runs of the built smsotp, side by side with other programs doing the same thing:
+// - one HTTPS POST to a loopback TLS server, against curl sending the same POST under the same
+//   trust configuration and against floor_client, the least a C program with OpenSSL does to
+//   send those bytes;
+// - the same POST over plain HTTP, against floor_client;
+// - the stop for a missing INI file, against a trivial C program.
+// Process-level figures: median wall time, CPU time (user + system, from wait4) and peak
+// resident memory, and the medians of the ratios of runs made back to back.
 //
-// Usage: exchange_bench [runs]   (default 100 pairs)
+// Usage: exchange_bench [runs]   (default 100 of each)
 
 #include <fcntl.h>
 #include <openssl/ssl.h>
@@ -82,22 +86,31 @@ std::vector<double> column(const std::vector<Sample>& s, F f) {
   return out;
 }
 
-void report(const char* a_name, const std::vector<Sample>& a, const char* b_name,
-            const std::vector<Sample>& b) {
+const auto wall = [](const Sample& s) { return s.wall_ms; };
+const auto cpu = [](const Sample& s) { return s.cpu_ms; };
+const auto rss = [](const Sample& s) { return s.maxrss_kib; };
+
+void print_medians(const char* name, const std::vector<Sample>& s) {
+  std::printf("  %-12s wall %7.2f ms  cpu %7.2f ms  maxrss %7.0f KiB\n", name,
+              median(column(s, wall)), median(column(s, cpu)), median(column(s, rss)));
+}
+
+// The runs of `a` and `b` with the same index were made one after the other.
+void print_ratios(const char* a_name, const std::vector<Sample>& a, const char* b_name,
+                  const std::vector<Sample>& b) {
   const auto ratio = [&](auto f) {
     std::vector<double> r;
     for (std::size_t i = 0; i < a.size(); ++i) r.push_back(f(a[i]) / f(b[i]));
     return median(r);
   };
-  const auto wall = [](const Sample& s) { return s.wall_ms; };
-  const auto cpu = [](const Sample& s) { return s.cpu_ms; };
-  const auto rss = [](const Sample& s) { return s.maxrss_kib; };
-  std::printf("%-10s wall %7.2f ms  cpu %7.2f ms  maxrss %7.0f KiB\n", a_name,
-              median(column(a, wall)), median(column(a, cpu)), median(column(a, rss)));
-  std::printf("%-10s wall %7.2f ms  cpu %7.2f ms  maxrss %7.0f KiB\n", b_name,
-              median(column(b, wall)), median(column(b, cpu)), median(column(b, rss)));
-  std::printf("%s/%s (median of pairwise ratios): wall %.2f  cpu %.2f  maxrss %.2f\n\n", a_name,
+  std::printf("  %s / %s (median of paired ratios): wall %.2f  cpu %.2f  maxrss %.2f\n", a_name,
               b_name, ratio(wall), ratio(cpu), ratio(rss));
+}
+
+bool check_status(const char* name, const Sample& s, int expected, int run) {
+  if (s.status == expected) return true;
+  std::fprintf(stderr, "run %d: %s exited with %d, not %d\n", run, name, s.status, expected);
+  return false;
 }
 
 std::string read_file(const fs::path& p) {
@@ -131,6 +144,7 @@ int main(int argc, char** argv) {
   dir.write("smsotp.ini", "[Config]\nCompanyName=Acme\nAuth=dXNlcjpwYXNz\nHostURL=" + url +
                               "\nApiURL=/sms/send\nPromptClose=False\n");
   const fs::path smsotp = install_smsotp(dir.path());
+  const fs::path floor_client = built_program("bench/floor_client");
   const std::vector<std::string> env = {"PATH=/usr/bin:/bin", "SSL_CERT_FILE=" + bundle.string(),
                                         "SSL_CERT_DIR=" + hashed.string()};
   const std::string body =
@@ -156,32 +170,68 @@ int main(int argc, char** argv) {
                                          "--data-binary",
                                          body,
                                          url + "/sms/send"};
+  const auto floor_send = [&](const std::string& base) {
+    return std::vector<std::string>{floor_client.string(), base + "/sms/send", "dXNlcjpwYXNz",
+                                    "+15550100", "Hello"};
+  };
 
-  std::vector<Sample> ours, theirs;
+  std::vector<Sample> ours, theirs, floor;
   for (int i = 0; i < runs; ++i) {
     ours.push_back(spawn({smsotp.string(), "+15550100", "Hello"}, env, dir.path()));
     theirs.push_back(spawn(curl, env, dir.path()));
-    if (ours.back().status != 0 || theirs.back().status != 0) {
-      std::fprintf(stderr, "run %d failed: smsotp %d, curl %d\n", i, ours.back().status,
-                   theirs.back().status);
+    floor.push_back(spawn(floor_send(url), env, dir.path()));
+    if (!check_status("smsotp", ours.back(), 0, i) || !check_status("curl", theirs.back(), 0, i) ||
+        !check_status("floor_client", floor.back(), 0, i)) {
       return 1;
     }
   }
+  // The floor is only a floor if it sends what smsotp sends.
+  const auto requests = server.requests();
+  if (requests.size() < 3 || requests[0] != requests[2]) {
+    std::fprintf(stderr, "floor_client does not send the bytes smsotp sends\n");
+    return 1;
+  }
   std::printf(
-      "HTTPS POST to loopback, %d pairs, SSL_CERT_FILE=system bundle+test CA, "
+      "HTTPS POST to loopback, %d runs each, SSL_CERT_FILE=system bundle+test CA, "
       "SSL_CERT_DIR=hashed system folder+test CA\n",
       runs);
-  report("smsotp", ours, "curl", theirs);
+  print_medians("smsotp", ours);
+  print_medians("curl", theirs);
+  print_medians("floor_client", floor);
+  print_ratios("smsotp", ours, "curl", theirs);
+  print_ratios("smsotp", ours, "floor_client", floor);
+
+  ScriptedServer plain_server(http_reply("200 OK"));
+  const TempDir plain_dir;
+  const std::string plain_url = "http://localhost:" + std::to_string(plain_server.port());
+  plain_dir.write("smsotp.ini", "[Config]\nCompanyName=Acme\nAuth=dXNlcjpwYXNz\nHostURL=" +
+                                    plain_url + "\nApiURL=/sms/send\nPromptClose=False\n");
+  const fs::path plain_smsotp = install_smsotp(plain_dir.path());
+  std::vector<Sample> plain, plain_floor;
+  for (int i = 0; i < runs; ++i) {
+    plain.push_back(spawn({plain_smsotp.string(), "+15550100", "Hello"}, env, plain_dir.path()));
+    plain_floor.push_back(spawn(floor_send(plain_url), env, plain_dir.path()));
+    if (!check_status("smsotp", plain.back(), 0, i) ||
+        !check_status("floor_client", plain_floor.back(), 0, i)) {
+      return 1;
+    }
+  }
+  std::printf("\nPlain HTTP POST to loopback, %d runs each\n", runs);
+  print_medians("smsotp", plain);
+  print_medians("floor_client", plain_floor);
+  print_ratios("smsotp", plain, "floor_client", plain_floor);
 
   const TempDir empty;
   const fs::path lone = install_smsotp(empty.path());
   const fs::path trivial = built_program("bench/trivial_exit");
-  std::vector<Sample> stop, floor;
+  std::vector<Sample> stop, trivial_stop;
   for (int i = 0; i < runs; ++i) {
     stop.push_back(spawn({lone.string()}, env, empty.path()));
-    floor.push_back(spawn({trivial.string()}, env, empty.path()));
+    trivial_stop.push_back(spawn({trivial.string()}, env, empty.path()));
   }
-  std::printf("Missing INI file, %d pairs\n", runs);
-  report("smsotp", stop, "trivial C", floor);
+  std::printf("\nMissing INI file, %d runs each\n", runs);
+  print_medians("smsotp", stop);
+  print_medians("trivial C", trivial_stop);
+  print_ratios("smsotp", stop, "trivial C", trivial_stop);
   return 0;
 }

@@ -1,0 +1,22 @@
+# What `cmake --install` lays out: the programs in bin/, their manual pages (from docs/man), and
+# the README with a commented example configuration in the documentation folder. On Windows the
+# folder is flat and the text files get CRLF line ends, for Notepad and Explorer's preview.
+if(WIN32)
+  if(TARGET smsotp)
+    install(TARGETS smsotp RUNTIME DESTINATION .)
+  endif()
+  foreach(text IN ITEMS README.md packaging/smsotp.ini.example)
+    get_filename_component(name ${text} NAME)
+    if(name STREQUAL "README.md")
+      set(name README.txt)
+    endif()
+    file(READ ${CMAKE_SOURCE_DIR}/${text} content)
+    string(REPLACE "\n" "\r\n" content "${content}")
+    file(WRITE ${CMAKE_BINARY_DIR}/crlf/${name} "${content}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${text})
+    install(FILES ${CMAKE_BINARY_DIR}/crlf/${name} DESTINATION .)
+  endforeach()
+else()
+  install(TARGETS smsotp smsotp-sandbox RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES README.md packaging/smsotp.ini.example DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()

@@ -1,4 +1,3 @@
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -7,14 +6,13 @@
 #include "main/run_sequence.h"
 #include "main/runtime.h"
 #include "platform/console.h"
+#include "platform/process.h"
 #include "platform/thread_name.h"
 #include "platform/unrecoverable.h"
 
 int main(int argc, char** argv) {
   using namespace smsotp;
-  platform::hold_standard_streams();
-  // A closed pipe must surface as a write error, not kill the process.
-  std::signal(SIGPIPE, SIG_IGN);
+  platform::prepare_process();
   platform::set_current_thread_name("main");
   platform::install_unrecoverable_handlers();
 
@@ -28,7 +26,7 @@ int main(int argc, char** argv) {
   }
 
   platform::Console console;
-  const std::vector<std::string> arguments(argv, argv + argc);
+  const std::vector<std::string> arguments = platform::command_line_arguments(argc, argv);
   const RunEnd end = run_sequence(runtime->context(), console, arguments);
 
   if (std::holds_alternative<StoppedForMissingFile>(end)) {

@@ -1,7 +1,5 @@
 #include "platform/unrecoverable.h"
 
-#include <unistd.h>
-
 #include <boost/stacktrace.hpp>
 #include <cstdio>
 #include <cstdlib>

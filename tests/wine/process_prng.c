@@ -1,8 +1,11 @@
 /* bcryptprimitives.dll with its one export that the program uses, for Wine releases that lack
    the library. Tests install it into the Wine prefix's system folder, where Windows keeps the
    real one; the program itself never ships with it. */
-#include <bcrypt.h>
+/* bcrypt.h needs windows.h before it. */
+// clang-format off
 #include <windows.h>
+#include <bcrypt.h>
+// clang-format on
 
 __declspec(dllexport) BOOL WINAPI ProcessPrng(PBYTE data, SIZE_T size) {
   while (size > 0) {

@@ -1,7 +1,10 @@
 #include "platform/process.h"
 
 // shellapi.h needs windows.h before it.
+// clang-format off
+#include <windows.h>
 #include <shellapi.h>
+// clang-format on
 
 #include <memory>
 

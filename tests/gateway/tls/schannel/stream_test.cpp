@@ -1,13 +1,10 @@
 // The SChannel stream against loopback TLS 1.2 servers that tls_servers.py runs on the host:
 // a trusted one that closes with or without close_notify or dribbles its bytes in pieces, and
-// hostile certificates. The servers' test CA is trusted through the current user's root store.
+// hostile certificates. The servers' test CA is in the current user's root store meanwhile: the
+// chain engine reads that store once per process, so it goes in before the test program starts.
 #include "gateway/tls/stream.h"
 
 #include <gtest/gtest.h>
-// clang-format off
-#include <windows.h>
-#include <wincrypt.h>
-// clang-format on
 
 #include <array>
 #include <boost/asio/as_tuple.hpp>
@@ -49,20 +46,10 @@ class SchannelStream : public ::testing::Test {
     std::string flavour;
     std::uint16_t port = 0;
     while (lines >> flavour >> port) ports_[flavour] = port;
-    const std::string ca = file_text(servers_dir() / "ca.der");
-    store_ = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"ROOT");
-    if (store_ && !ca.empty()) {
-      CertAddEncodedCertificateToStore(
-          store_, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(ca.data()),
-          static_cast<DWORD>(ca.size()), CERT_STORE_ADD_REPLACE_EXISTING, &ca_);
-    }
-  }
-  static void TearDownTestSuite() {
-    if (ca_) CertDeleteCertificateFromStore(ca_);
-    if (store_) CertCloseStore(store_, 0);
   }
   void SetUp() override {
-    ASSERT_TRUE(ca_) << "no test CA: run tls_servers.py start DIR and set SMSOTP_TLS_SERVERS";
+    ASSERT_FALSE(ports_.empty()) << "no servers: run tls_servers.py start DIR, trust DIR/ca.pem "
+                                    "and set SMSOTP_TLS_SERVERS=DIR";
   }
 
   static std::uint16_t port(const std::string& flavour) { return ports_.at(flavour); }
@@ -71,8 +58,6 @@ class SchannelStream : public ::testing::Test {
   }
 
   inline static std::map<std::string, std::uint16_t> ports_;
-  inline static HCERTSTORE store_ = nullptr;
-  inline static PCCERT_CONTEXT ca_ = nullptr;
 };
 
 struct Talk {

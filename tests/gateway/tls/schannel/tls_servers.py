@@ -3,7 +3,7 @@
 
   tls_servers.py start DIR   makes a CA and server certificates in DIR, starts one server per
                              flavour in the background (for at most ten minutes) and writes
-                             DIR/servers.txt ("flavour port" lines) and DIR/ca.der
+                             DIR/servers.txt ("flavour port" lines) and DIR/ca.pem
   tls_servers.py stop DIR    stops them
 
 Each server reads one request (head and content-length body), appends it to
@@ -71,8 +71,8 @@ def write_identity(directory, flavour, key, chain):
 
 def make_identities(directory):
     ca_key, ca = make_ca("smsotp windows test CA")
-    with open(os.path.join(directory, "ca.der"), "wb") as f:
-        f.write(ca.public_bytes(serialization.Encoding.DER))
+    with open(os.path.join(directory, "ca.pem"), "wb") as f:
+        f.write(pem(ca))
     stranger_key, stranger = make_ca("stranger CA")
     good = issue(ca_key, ca, ["localhost"], NOW - DAY, NOW + 30 * DAY)
     expired = issue(ca_key, ca, ["localhost"], NOW - 60 * DAY, NOW - 30 * DAY)
@@ -132,8 +132,10 @@ def serve_connection(conn, context, flavour, directory):
                 flush()
                 fill()
 
-    pump(tls.do_handshake)
-    flush()
+    try:
+        pump(tls.do_handshake)
+    finally:
+        flush()  # the server's last flight, or the alert that ends a failed handshake
     request = b""
     while not request_complete(request):
         request += pump(lambda: tls.read(65536))

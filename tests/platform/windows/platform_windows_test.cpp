@@ -95,10 +95,10 @@ TEST_F(Files, AFolderCountsAsMissingAndCannotBeOpened) {
 TEST_F(Files, ReadsBytesUnchangedAndRewinds) {
   auto file = InputFile::open(path("a.ini"));
   ASSERT_TRUE(file);
-  EXPECT_EQ(file->read_up_to(2), "ab");
+  EXPECT_EQ(file->read_up_to(2).value(), "ab");
   EXPECT_EQ(file->rewind(), std::nullopt);
-  EXPECT_EQ(file->read_to_end(), "abc\r\ndef");
-  EXPECT_EQ(file->read_up_to(3), "");
+  EXPECT_EQ(file->read_to_end().value(), "abc\r\ndef");
+  EXPECT_EQ(file->read_up_to(3).value(), "");
   // Still open, yet the file can go.
   EXPECT_TRUE(std::filesystem::remove(folder_ / "a.ini"));
 }
@@ -159,12 +159,12 @@ TEST(ConsoleOnPipes, ReadsLinesAsTheyCameAndTheEndOfInput) {
       "e\nlast");
   input.close_writer();
   Console console;
-  EXPECT_EQ(console.read_line(), "  0170 1234567 \r\n");
-  EXPECT_EQ(console.read_line(),
+  EXPECT_EQ(console.read_line().value(), "  0170 1234567 \r\n");
+  EXPECT_EQ(console.read_line().value(),
             "Gr\xC3\xBC\xC3\x9F"
             "e\n");
-  EXPECT_EQ(console.read_line(), "last");
-  EXPECT_EQ(console.read_line(), "");
+  EXPECT_EQ(console.read_line().value(), "last");
+  EXPECT_EQ(console.read_line().value(), "");
 }
 
 TEST(ConsoleOnPipes, InvalidUtf8IsAReadFailure) {
@@ -187,7 +187,8 @@ TEST(ConsoleOnPipes, StreamsNeverOpenedDropLinesAndReadAsEnded) {
   const auto line = console.read_line();
   ::SetStdHandle(STD_OUTPUT_HANDLE, output);
   ::SetStdHandle(STD_INPUT_HANDLE, input);
-  EXPECT_EQ(line, "");
+  ASSERT_TRUE(line);
+  EXPECT_EQ(*line, "");
 }
 
 // The values under the current user's Internet Settings, put back as they were.

@@ -58,7 +58,7 @@ TEST_F(WindowsProgram, SendsTheLinuxBuildsBytesAndPipesCarryNoCarriageReturn) {
 TEST_F(WindowsProgram, OneTimeCodeOverTlsTrustedThroughTheCertificateStore) {
   const TrustedRoot root(shared_ca());
   ScriptedServer server(http_reply("200 OK"), TlsOptions{shared_server_identity()});
-  WindowsRun run({.host_url = url("https", "localhost", server)});
+  WindowsRun run(GatewaySettings{.host_url = url("https", "localhost", server)});
   const auto r = run.run({"+15550100"});
   EXPECT_TRUE(
       r.out.starts_with("Successfully sent +15550100 the message: From Acme, your OTP "
@@ -87,13 +87,15 @@ TEST_F(WindowsProgram, UntrustedExpiredOrMisnamedServersFailBeforeAnyRequest) {
   };
   for (const auto& [what, identity] : servers) {
     ScriptedServer server(http_reply("200 OK"), TlsOptions{identity});
-    WindowsRun run({.host_url = url("https", "localhost", server)});
+    WindowsRun run(GatewaySettings{.host_url = url("https", "localhost", server)});
     const auto r = run.run();
     EXPECT_EQ(r.status, 1) << what;
     EXPECT_TRUE(r.out.starts_with("Error sending request: ")) << what << ": " << r.out;
     EXPECT_NE(r.out.find("(os error -21467"), std::string::npos) << what << ": " << r.out;
     EXPECT_TRUE(r.err.starts_with("Error: ")) << what << ": " << r.err;
-    EXPECT_TRUE(server.requests().empty()) << what;
+    // SChannel checks the chain after the handshake, so the server may see a connection, but
+    // never a byte of the request.
+    for (const auto& request : server.requests()) EXPECT_EQ(request, "") << what;
   }
 }
 
@@ -105,14 +107,14 @@ TEST_F(WindowsProgram, RegistryProxyServesWhenNoVariableIsSet) {
   const RegistryProxy registry(1, "127.0.0.1:" + std::to_string(registry_proxy.port()));
 
   // The tunnel is all that matters here: the proxies close after their answer.
-  WindowsRun through_registry({.host_url = "https://localhost:9"});
+  WindowsRun through_registry(GatewaySettings{.host_url = "https://localhost:9"});
   EXPECT_EQ(through_registry.run().status, 1);
   ASSERT_EQ(registry_proxy.requests().size(), 1u);
   EXPECT_TRUE(registry_proxy.requests()[0].starts_with(
       "CONNECT localhost:9 HTTP/1.1\r\nHost: localhost:9\r\n"))
       << registry_proxy.requests()[0];
 
-  WindowsRun through_variable({.host_url = "https://localhost:9"});
+  WindowsRun through_variable(GatewaySettings{.host_url = "https://localhost:9"});
   through_variable.env()["http_proxy"] =
       "http://127.0.0.1:" + std::to_string(variable_proxy.port());
   EXPECT_EQ(through_variable.run().status, 1);
@@ -122,7 +124,7 @@ TEST_F(WindowsProgram, RegistryProxyServesWhenNoVariableIsSet) {
   // An http gateway is reached through the registry's proxy in absolute form.
   ScriptedServer http_proxy(http_reply("200 OK"));
   const RegistryProxy http_registry(1, "127.0.0.1:" + std::to_string(http_proxy.port()));
-  WindowsRun absolute({.host_url = "http://127.0.0.1:9"});
+  WindowsRun absolute(GatewaySettings{.host_url = "http://127.0.0.1:9"});
   const auto r = absolute.run();
   EXPECT_EQ(r.out, "Successfully sent +15550100 the message: Hello\n") << r.err;
   ASSERT_EQ(http_proxy.requests().size(), 1u);

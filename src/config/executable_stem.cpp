@@ -13,7 +13,9 @@ std::string_view file_stem(std::string_view file_name) {
 }
 
 std::optional<std::string> stem_of_path(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
+  // Either separator ends a folder name: Windows takes both, and a file name on other systems
+  // hardly ever holds a backslash.
+  const std::size_t slash = path.find_last_of("/\\");
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") return std::nullopt;
   const std::string_view stem = file_stem(name);

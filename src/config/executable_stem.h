@@ -11,8 +11,9 @@ namespace smsotp::config {
 // ".tool", ".."). So "send.tool.exe" gives "send.tool", "tool." gives "tool", "a..b" gives "a.".
 std::string_view file_stem(std::string_view file_name);
 
-// The stem of the path's last component; nullopt when the path does not end in a plain file
-// name (empty, ".", "..", a trailing "/") or the stem is not valid UTF-8.
+// The stem of the path's last component, after the last "/" or "\\"; nullopt when the path
+// does not end in a plain file name (empty, ".", "..", a trailing separator) or the stem is not
+// valid UTF-8.
 std::optional<std::string> stem_of_path(std::string_view path);
 
 // The stem of the running executable, nullopt when its path cannot be had or has no stem.

@@ -2,7 +2,6 @@
 // What a client holds from its creation on: the TLS context with its trust, and the proxy
 // settings that every connection's route is chosen from.
 
-#include <boost/asio/ssl/context.hpp>
 #include <memory>
 #include <optional>
 
@@ -10,14 +9,12 @@
 #include "gateway/proxy/choose_route.h"
 #include "gateway/proxy/no_proxy.h"
 #include "gateway/proxy/route.h"
-#include "platform/tls_trust.h"
+#include "gateway/tls/context.h"
 
 namespace smsotp::gateway {
 
 struct ClientState {
-  // Declared before the context that uses it, so that it goes last.
-  std::unique_ptr<platform::TlsTrust> trust;
-  std::unique_ptr<boost::asio::ssl::context> tls;
+  std::unique_ptr<tls::Context> tls;
   const proxy::SystemProxies* proxies = nullptr;
   std::optional<proxy::NoProxyList> no_proxy;
 };

@@ -1,13 +1,9 @@
 #include "gateway/exchange.h"
 
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
-
 #include <array>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
@@ -20,6 +16,7 @@
 #include "gateway/request_head.h"
 #include "gateway/request_target.h"
 #include "gateway/response_head.h"
+#include "gateway/tls/stream.h"
 #include "gateway/transport_error.h"
 
 namespace smsotp::gateway {
@@ -27,7 +24,6 @@ namespace smsotp::gateway {
 namespace {
 
 namespace asio = boost::asio;
-namespace ssl = boost::asio::ssl;
 using asio::awaitable;
 using asio::ip::tcp;
 using boost::system::error_code;
@@ -87,21 +83,10 @@ awaitable<Result<tcp::socket, CausePtr>> connect_tcp(const std::string& host, st
   co_return failure(std::move(last));
 }
 
-// TLS with `host` as the name the certificate must carry; an IP literal is checked as an
-// address and, as RFC 6066 asks, not sent as server name.
-template <class Next>
-awaitable<Result<void, CausePtr>> handshake(ssl::stream<Next>& tls, const url::Host& host) {
-  SSL* handle = tls.native_handle();
-  X509_VERIFY_PARAM* check = SSL_get0_param(handle);
-  X509_VERIFY_PARAM_set_hostflags(check, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-  if (host.kind == url::HostKind::ipv4 || host.kind == url::HostKind::ipv6) {
-    X509_VERIFY_PARAM_set1_ip_asc(check, host.text.c_str());
-  } else {
-    SSL_set_tlsext_host_name(handle, host.text.c_str());
-    X509_VERIFY_PARAM_set1_host(check, host.text.c_str(), host.text.size());
-  }
-  auto [error] = co_await tls.async_handshake(ssl::stream_base::client, kTuple);
-  if (error) co_return failure(connect_failure(tls_cause(error, handle)));
+// TLS with `host` as the name the certificate must carry.
+awaitable<Result<void, CausePtr>> handshake(tls::Stream& tls, const url::Host& host) {
+  auto [error] = co_await tls.async_handshake(host, kTuple);
+  if (error) co_return failure(connect_failure(tls.handshake_failure(error)));
   co_return Result<void, CausePtr>{};
 }
 
@@ -122,7 +107,7 @@ awaitable<HopResult> exchange_on(Stream& stream, const std::string& bytes) {
     if (got > 0) {
       if (auto head = reader.feed({buffer.data(), got})) co_return hop_result(std::move(*head));
     }
-    if (read_error == asio::error::eof || read_error == ssl::error::stream_truncated) {
+    if (read_error == asio::error::eof) {
       co_return hop_result(reader.finish());
     }
     if (read_error) co_return failure(connection_io_failure(read_error));
@@ -139,7 +124,7 @@ awaitable<HopResult> through_proxy(const ClientState& client, Stream& proxy, con
     co_return failure(connect_failure(refused->text.empty() ? error_code_cause(refused->io_error)
                                                             : tunnel_cause(refused->text)));
   }
-  ssl::stream<Stream> tls(std::move(proxy), *client.tls);
+  tls::Stream tls(*client.tls, std::move(proxy));
   if (auto shaken = co_await handshake(tls, *target.host); !shaken) {
     co_return failure(std::move(shaken).error());
   }
@@ -159,7 +144,7 @@ awaitable<HopResult> send_hop(const ClientState& client, const HttpRequest& requ
   tcp::socket socket = std::move(connected).value();
 
   if (route && route->scheme == "https") {
-    ssl::stream<tcp::socket> proxy(std::move(socket), *client.tls);
+    tls::Stream proxy(*client.tls, std::move(socket));
     if (auto shaken = co_await handshake(proxy, route->host); !shaken) {
       co_return failure(std::move(shaken).error());
     }
@@ -167,7 +152,7 @@ awaitable<HopResult> send_hop(const ClientState& client, const HttpRequest& requ
   }
   if (route) co_return co_await through_proxy(client, socket, target, *route, bytes);
   if (target.scheme == "http") co_return co_await exchange_on(socket, bytes);
-  ssl::stream<tcp::socket> tls(std::move(socket), *client.tls);
+  tls::Stream tls(*client.tls, std::move(socket));
   if (auto shaken = co_await handshake(tls, *target.host); !shaken) {
     co_return failure(std::move(shaken).error());
   }

@@ -7,17 +7,12 @@
 #include "gateway/client_error.h"
 #include "gateway/response_head.h"
 
-struct ssl_st;
-
 namespace smsotp::gateway {
 
 // "error trying to connect", above `cause`.
 CausePtr connect_failure(CausePtr cause);
 // "dns error" / "tcp connect error" / "tcp open error", above the error.
 CausePtr connector_cause(std::string_view what, const boost::system::error_code& error);
-// The TLS library's reason for a failed handshake; the verify result is added when the
-// certificate check failed ("certificate verify failed: certificate has expired").
-CausePtr tls_cause(const boost::system::error_code& error, const ssl_st* tls);
 // A tunnel text of the proxy route.
 CausePtr tunnel_cause(std::string_view text);
 // Any error code: an OS error as "message (os error N)", others with their own message.

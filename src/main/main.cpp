@@ -1,4 +1,3 @@
-#include <csignal>
 #include <exception>
 
 #include "main/leak_check.h"
@@ -6,13 +5,12 @@
 #include "main/run_sequence.h"
 #include "main/runtime.h"
 #include "platform/console.h"
+#include "platform/process.h"
 #include "platform/thread_name.h"
 
 int main(int argc, char** argv) {
   using namespace smsotp;
-  platform::hold_standard_streams();
-  // A closed pipe must surface as a write error, not kill the process.
-  std::signal(SIGPIPE, SIG_IGN);
+  platform::prepare_process();
   platform::set_current_thread_name("main");
   install_panic_handler();
   platform::Console console;
@@ -27,7 +25,7 @@ int main(int argc, char** argv) {
     reporter.end(unrecoverable_failure(std::string("Failed building the Runtime: ") + e.what()));
   }
 
-  const std::vector<std::string> arguments(argv, argv + argc);
+  const std::vector<std::string> arguments = platform::command_line_arguments(argc, argv);
   const RunEnd end = run_sequence(runtime->context(), console, reporter, arguments);
   // Only a finished run waits for the workers; after the other ends they end with the process.
   if (std::holds_alternative<Finished>(end)) {

@@ -56,7 +56,9 @@ RunEnd run_sequence(boost::asio::io_context& runtime, platform::Console& console
   const config::Settings& settings = loaded->settings;
 
   // 2. Code, drawn in every run whatever the arguments turn out to be.
-  const std::uint32_t code = message::draw_code();
+  const auto drawn = message::draw_code();
+  if (!drawn) return unrecoverable_failure(drawn.error());
+  const std::uint32_t code = *drawn;
 
   // 3. Arguments.
   if (const auto bad = first_invalid_argument(arguments)) {

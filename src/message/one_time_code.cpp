@@ -7,9 +7,13 @@
 
 namespace smsotp::message {
 
-std::uint32_t draw_code() {
+Result<std::uint32_t, std::string> draw_code() {
   thread_local std::optional<ChaChaGenerator> generator;
-  if (!generator) generator.emplace(platform::random_seed());
+  if (!generator) {
+    auto seed = platform::random_seed();
+    if (!seed) return failure(std::move(seed).error());
+    generator.emplace(*seed);
+  }
   return sample_code([] { return generator->next_word(); });
 }
 

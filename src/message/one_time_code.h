@@ -2,6 +2,9 @@
 // The six-digit one-time code: 100000 to 999998, drawn without bias from 32-bit words.
 
 #include <cstdint>
+#include <string>
+
+#include "common/result.h"
 
 namespace smsotp::message {
 
@@ -24,7 +27,8 @@ std::uint32_t sample_code(NextWord&& next_word) {
   return hi + kCodeBase;
 }
 
-// Draws from the calling thread's generator, creating and seeding it on first use.
-std::uint32_t draw_code();
+// Draws from the calling thread's generator, creating and seeding it on first use; fails with
+// the cause's text when the system's random source cannot seed it.
+Result<std::uint32_t, std::string> draw_code();
 
 }  // namespace smsotp::message

@@ -1,8 +1,9 @@
 #pragma once
 // Files named by the configuration: an existence test and a file opened for reading. Errors are
-// the operating system's codes (errno), to be rendered with os_error.h.
+// the operating system's codes (errno, or Windows' error codes), to be rendered with os_error.h.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "common/result.h"
@@ -32,8 +33,10 @@ class InputFile {
   Result<void, int> rewind();
 
  private:
-  explicit InputFile(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit InputFile(std::intptr_t native) : native_(native) {}
+  int fd() const { return static_cast<int>(native_); }
+  // The descriptor, or the Windows handle; -1 (INVALID_HANDLE_VALUE there) for none.
+  std::intptr_t native_ = -1;
 };
 
 }  // namespace smsotp::platform

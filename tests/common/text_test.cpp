@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/quoted.h"
+#include "common/utf16.h"
 #include "common/utf8.h"
 #include "common/white_space.h"
 
@@ -13,6 +14,49 @@ TEST(Utf8, RejectsMalformedAndAcceptsWellFormed) {
                           "\xC3", "\x80", "abc\xE2\x82"}) {
     EXPECT_FALSE(utf8::is_valid(bad)) << bad;
   }
+}
+
+TEST(Utf16, PairsDecodeAndUnpairedSurrogatesAreKeptOrReplaced) {
+  struct Case {
+    std::u16string units;
+    std::string kept;
+    std::string replaced;
+  };
+  const Case cases[] = {
+      {u"Gr\u00FC\u00DFe \u2713",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e \xE2\x9C\x93",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e \xE2\x9C\x93"},
+      {u"\xD83D\xDE00", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {u"a\xD800", "a\xED\xA0\x80", "a\xEF\xBF\xBD"},
+      {u"\xDC00"
+       "b",
+       "\xED\xB0\x80"
+       "b",
+       "\xEF\xBF\xBD"
+       "b"},
+      {u"\xDE00\xD83D", "\xED\xB8\x80\xED\xA0\xBD", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {u"", "", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string kept = utf16::to_utf8(c.units, utf16::Unpaired::keep);
+    EXPECT_EQ(kept, c.kept) << c.kept;
+    EXPECT_EQ(utf8::is_valid(kept), kept == c.replaced) << c.kept;
+    EXPECT_EQ(utf16::to_utf8(c.units, utf16::Unpaired::replace), c.replaced) << c.kept;
+    if (kept == c.replaced) {
+      EXPECT_EQ(utf16::from_utf8(kept), c.units) << c.kept;
+    }
+  }
+}
+
+TEST(Utf16, EachBadUtf8ByteBecomesOneReplacement) {
+  EXPECT_EQ(utf16::from_utf8("a\xFF"
+                             "b"),
+            u"a\xFFFD"
+            "b");
+  EXPECT_EQ(utf16::from_utf8("\xE2\x82"), u"\xFFFD\xFFFD");
+  EXPECT_EQ(utf16::from_utf8("\xED\xA0\x80!"), u"\xFFFD\xFFFD\xFFFD!");
 }
 
 TEST(WhiteSpace, TrimsEveryUnicodeWhiteSpaceAtBothEndsOnly) {

@@ -70,7 +70,7 @@ TEST_F(IniFile, ReportsTheSystemErrorAndTheParseError) {
 
   const auto directory = load_ini_file(dir_.string());
   ASSERT_FALSE(directory);
-  EXPECT_EQ(std::get<IniReadError>(directory.error()).kind, "IsADirectory");
+  EXPECT_EQ(std::get<IniReadError>(directory.error()).kind, SMSOTP_DIRECTORY_READ_ERROR_KIND);
 
   const auto bad = load_ini_file(write("\xEF\xBB\xBF[Config]\n  ;x"));
   ASSERT_FALSE(bad);

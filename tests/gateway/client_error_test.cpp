@@ -4,6 +4,7 @@
 
 #include "gateway/transport_error.h"
 #include "gateway/url/url_parser.h"
+#include "platform/os_error.h"
 
 namespace smsotp::gateway {
 namespace {
@@ -14,6 +15,10 @@ TEST(ClientErrorText, OneLineAndDetailedShapes) {
       "Url { scheme: \"https\", cannot_be_a_base: false, username: \"\", password: None, "
       "host: Some(Domain(\"gw.example\")), port: Some(8443), path: \"/sms\", "
       "query: Some(\"x\"), fragment: Some(\"f\") }";
+  // The system's own text for a refused connection: the shape around it is under test here.
+  constexpr int refused = SMSOTP_CONNECTION_REFUSED;
+  const std::string refused_text = platform::os_error_text(refused);
+  const std::string refused_message = refused_text.substr(0, refused_text.rfind(" (os error "));
   const struct {
     ClientError error;
     std::string one_line;
@@ -32,12 +37,14 @@ TEST(ClientErrorText, OneLineAndDetailedShapes) {
       {{ErrorKind::kRequest, gateway,
         connect_failure(
             connector_cause("tcp connect error",
-                            boost::system::error_code(111, boost::system::system_category())))},
+                            boost::system::error_code(refused, boost::system::system_category())))},
        "error sending request for url (https://gw.example:8443/sms?x#f): error trying to "
-       "connect: tcp connect error: Connection refused (os error 111)",
+       "connect: tcp connect error: " +
+           refused_text,
        "ClientError { kind: Request, url: " + url_dump +
-           ", source: HttpError(Connect, ConnectError(\"tcp connect error\", Os { code: 111, "
-           "kind: ConnectionRefused, message: \"Connection refused\" })) }"},
+           ", source: HttpError(Connect, ConnectError(\"tcp connect error\", Os { code: " +
+           std::to_string(refused) + ", kind: ConnectionRefused, message: \"" + refused_message +
+           "\" })) }"},
       {{ErrorKind::kRequest, gateway, connect_failure(tunnel_cause("unsuccessful tunnel"))},
        "error sending request for url (https://gw.example:8443/sms?x#f): error trying to "
        "connect: unsuccessful tunnel",

@@ -33,7 +33,7 @@ TEST(SampleCode, FollowsTheMultiplyAndShiftRule) {
 
 TEST(DrawCode, StaysInRange) {
   for (int i = 0; i < 20000; ++i) {
-    const auto code = draw_code();
+    const auto code = draw_code().value();
     ASSERT_GE(code, 100000u);
     ASSERT_LE(code, 999998u);
   }

@@ -36,7 +36,8 @@ void close_fd(int& fd) {
 }  // namespace
 
 RunResult run_program(const std::filesystem::path& program, const RunOptions& options) {
-  std::vector<std::string> argv_store{program.string()};
+  std::vector<std::string> argv_store = options.launcher;
+  argv_store.push_back(program.string());
   argv_store.insert(argv_store.end(), options.args.begin(), options.args.end());
   std::vector<std::string> env_store;
   if (!options.env.contains("PATH")) env_store.push_back("PATH=/usr/local/bin:/usr/bin:/bin");

@@ -24,6 +24,8 @@ struct Reply {
   // Sent after `bytes`, `repeat` times over or until the client goes: a peer that never ends.
   std::string repeated;
   std::size_t repeat = 0;
+  // Over TLS, end with a close_notify; false closes the connection without one.
+  bool close_notify = true;
 };
 
 struct TlsOptions {

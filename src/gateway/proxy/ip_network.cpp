@@ -1,37 +1,30 @@
 #include "gateway/proxy/ip_network.h"
 
-#include <array>
-#include <string>
+#include "gateway/url/ipv4.h"
+#include "gateway/url/ipv6.h"
 
 namespace smsotp::gateway::proxy {
-namespace {
-
-// Network byte order; an IPv4 address fills the first 4 bytes.
-std::array<unsigned char, 16> address_bytes(const IpAddress& a) {
-  if (a.is_v6()) return a.to_v6().to_bytes();
-  std::array<unsigned char, 16> out{};
-  const auto v4 = a.to_v4().to_bytes();
-  std::copy(v4.begin(), v4.end(), out.begin());
-  return out;
-}
-
-}  // namespace
 
 std::optional<IpAddress> parse_ip_address(std::string_view text) {
-  // The system parser takes a NUL-terminated text and IPv6 zone indexes; neither is an address.
-  if (text.empty() || text.find_first_of(std::string_view("%\0", 2)) != std::string_view::npos) {
-    return std::nullopt;
+  IpAddress address;
+  if (const auto v4 = url::parse_dotted_decimal(text)) {
+    for (int i = 0; i < 4; ++i) address.bytes[i] = static_cast<std::uint8_t>(*v4 >> (24 - 8 * i));
+    return address;
   }
-  boost::system::error_code error;
-  const IpAddress parsed = boost::asio::ip::make_address(std::string(text), error);
-  if (error) return std::nullopt;
-  return parsed;
+  const auto v6 = url::parse_ipv6(text);
+  if (!v6) return std::nullopt;
+  address.is_v6 = true;
+  for (std::size_t i = 0; i < v6->size(); ++i) {
+    address.bytes[2 * i] = static_cast<std::uint8_t>((*v6)[i] >> 8);
+    address.bytes[2 * i + 1] = static_cast<std::uint8_t>((*v6)[i] & 0xFF);
+  }
+  return address;
 }
 
 bool IpNetwork::contains(const IpAddress& candidate) const {
-  if (candidate.is_v4() != address.is_v4()) return false;
-  const auto mine = address_bytes(address);
-  const auto theirs = address_bytes(candidate);
+  if (candidate.is_v6 != address.is_v6) return false;
+  const auto& mine = address.bytes;
+  const auto& theirs = candidate.bytes;
   for (unsigned bit = 0; bit < prefix_length; ++bit) {
     const unsigned mask = 0x80u >> (bit % 8);
     if ((mine[bit / 8] & mask) != (theirs[bit / 8] & mask)) return false;
@@ -50,7 +43,7 @@ std::optional<IpNetwork> parse_ip_network(std::string_view text) {
     if (c < '0' || c > '9') return std::nullopt;
     prefix = prefix * 10 + static_cast<unsigned>(c - '0');
   }
-  if (prefix > (network_address->is_v4() ? 32u : 128u)) return std::nullopt;
+  if (prefix > (network_address->is_v6 ? 128u : 32u)) return std::nullopt;
   return IpNetwork{*network_address, prefix};
 }
 

@@ -1,15 +1,22 @@
 #pragma once
 // IP addresses and address/prefix networks as written in a bypass list.
 
-#include <boost/asio/ip/address.hpp>
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
 namespace smsotp::gateway::proxy {
 
-using IpAddress = boost::asio::ip::address;
+struct IpAddress {
+  bool is_v6 = false;
+  std::array<std::uint8_t, 16> bytes{};  // network byte order; IPv4 fills the first four
 
-// A dotted-quad IPv4 address or an IPv6 address (no zone index, no brackets).
+  bool operator==(const IpAddress&) const = default;
+};
+
+// A dotted-quad IPv4 address (decimal, no leading zeros) or an IPv6 address (no zone index, no
+// brackets), read alike on every platform.
 std::optional<IpAddress> parse_ip_address(std::string_view text);
 
 struct IpNetwork {

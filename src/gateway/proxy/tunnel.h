@@ -6,7 +6,6 @@
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/redirect_error.hpp>
-#include <boost/asio/ssl/error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/system/error_code.hpp>
@@ -46,8 +45,8 @@ boost::asio::awaitable<std::optional<TunnelFailure>> open_tunnel(
   while (true) {
     received += co_await stream.async_read_some(
         asio::buffer(reply.data() + received, reply.size() - received), token);
-    // A proxy reached over TLS that closes without a TLS close_notify has still just closed.
-    if (error == asio::error::eof || error == asio::ssl::error::stream_truncated) {
+    // A proxy reached over TLS that closes without a TLS close_notify reads as closed, too.
+    if (error == asio::error::eof) {
       co_return TunnelFailure{std::string(kTunnelEofText), {}};
     }
     if (error) co_return TunnelFailure{{}, error};

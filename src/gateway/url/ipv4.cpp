@@ -86,4 +86,24 @@ std::string serialize_ipv4(std::uint32_t address) {
   return out;
 }
 
+std::optional<std::uint32_t> parse_dotted_decimal(std::string_view text) {
+  std::uint32_t address = 0;
+  std::size_t pos = 0;
+  for (int number = 0; number < 4; ++number) {
+    if (number > 0 && (pos >= text.size() || text[pos++] != '.')) return std::nullopt;
+    const std::size_t start = pos;
+    unsigned value = 0;
+    while (pos < text.size() && pos - start < 4 && text[pos] >= '0' && text[pos] <= '9') {
+      value = value * 10 + static_cast<unsigned>(text[pos++] - '0');
+    }
+    const std::size_t digits = pos - start;
+    if (digits == 0 || digits > 3 || value > 255 || (digits > 1 && text[start] == '0')) {
+      return std::nullopt;
+    }
+    address = address << 8 | value;
+  }
+  if (pos != text.size()) return std::nullopt;
+  return address;
+}
+
 }  // namespace smsotp::gateway::url

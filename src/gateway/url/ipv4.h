@@ -18,4 +18,8 @@ std::optional<std::uint32_t> parse_ipv4(std::string_view host);
 
 std::string serialize_ipv4(std::uint32_t address);
 
+// The strict form only: four decimal numbers from 0 to 255 joined by ".", none with a leading
+// zero, as in "192.0.2.1". Lists of addresses outside URLs use it.
+std::optional<std::uint32_t> parse_dotted_decimal(std::string_view text);
+
 }  // namespace smsotp::gateway::url

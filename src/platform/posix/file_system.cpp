@@ -22,25 +22,25 @@ Result<InputFile, int> InputFile::open(const std::string& path) {
   }
 }
 
-InputFile::InputFile(InputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+InputFile::InputFile(InputFile&& other) noexcept : native_(std::exchange(other.native_, -1)) {}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
+    if (native_ >= 0) ::close(fd());
+    native_ = std::exchange(other.native_, -1);
   }
   return *this;
 }
 
 InputFile::~InputFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (native_ >= 0) ::close(fd());
 }
 
 Result<std::string, int> InputFile::read_up_to(std::size_t count) {
   std::string bytes(count, '\0');
   std::size_t filled = 0;
   while (filled < count) {
-    const ssize_t n = ::read(fd_, bytes.data() + filled, count - filled);
+    const ssize_t n = ::read(fd(), bytes.data() + filled, count - filled);
     if (n < 0) {
       if (errno == EINTR) continue;
       return failure(errno);
@@ -56,7 +56,7 @@ Result<std::string, int> InputFile::read_to_end() {
   std::string bytes;
   char chunk[8192];
   for (;;) {
-    const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    const ssize_t n = ::read(fd(), chunk, sizeof chunk);
     if (n < 0) {
       if (errno == EINTR) continue;
       return failure(errno);
@@ -67,7 +67,7 @@ Result<std::string, int> InputFile::read_to_end() {
 }
 
 Result<void, int> InputFile::rewind() {
-  if (::lseek(fd_, 0, SEEK_SET) < 0) return failure(errno);
+  if (::lseek(fd(), 0, SEEK_SET) < 0) return failure(errno);
   return {};
 }
 

@@ -6,8 +6,8 @@
 
 namespace smsotp::platform {
 
-std::array<std::uint8_t, 32> random_seed() {
-  std::array<std::uint8_t, 32> seed{};
+Result<Seed, std::string> random_seed() {
+  Seed seed{};
   std::size_t filled = 0;
   while (filled < seed.size()) {
     const ssize_t n = ::getrandom(seed.data() + filled, seed.size() - filled, 0);

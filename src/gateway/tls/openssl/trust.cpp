@@ -1,4 +1,4 @@
-#include "platform/tls_trust.h"
+#include "gateway/tls/openssl/trust.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -9,9 +9,9 @@
 
 #include "platform/environment.h"
 
-namespace smsotp::platform {
+namespace smsotp::gateway::tls {
 
-struct TlsTrust::State {
+struct Trust::State {
   std::string bundle_path;
   std::once_flag bundle_loaded;
   X509_LOOKUP_METHOD* method = nullptr;
@@ -22,6 +22,8 @@ struct TlsTrust::State {
 };
 
 namespace {
+
+using platform::environment_variable;
 
 std::string openssl_error_text() {
   const unsigned long code = ERR_get_error();
@@ -34,7 +36,7 @@ std::string openssl_error_text() {
 int bundle_by_subject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name,
                       X509_OBJECT* ret) {
   if (type != X509_LU_X509) return 0;
-  auto* state = static_cast<TlsTrust::State*>(X509_LOOKUP_get_method_data(lookup));
+  auto* state = static_cast<Trust::State*>(X509_LOOKUP_get_method_data(lookup));
   X509_STORE* store = X509_LOOKUP_get_store(lookup);
   std::call_once(state->bundle_loaded, [&] {
     // A missing or unreadable bundle leaves only the folder, as OpenSSL's own defaults do.
@@ -55,10 +57,10 @@ int bundle_by_subject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAM
 
 }  // namespace
 
-TlsTrust::TlsTrust(std::unique_ptr<State> state) : state_(std::move(state)) {}
-TlsTrust::~TlsTrust() = default;
+Trust::Trust(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Trust::~Trust() = default;
 
-Result<std::unique_ptr<TlsTrust>, std::string> TlsTrust::install(ssl_ctx_st* context) {
+Result<std::unique_ptr<Trust>, std::string> Trust::install(ssl_ctx_st* context) {
   auto state = std::make_unique<State>();
   const auto file = environment_variable(X509_get_default_cert_file_env());
   const auto dir = environment_variable(X509_get_default_cert_dir_env());
@@ -81,7 +83,7 @@ Result<std::unique_ptr<TlsTrust>, std::string> TlsTrust::install(ssl_ctx_st* con
   if (!bundle || !X509_LOOKUP_set_method_data(bundle, state.get())) {
     return failure("cannot set up the certificate bundle: " + openssl_error_text());
   }
-  return std::unique_ptr<TlsTrust>(new TlsTrust(std::move(state)));
+  return std::unique_ptr<Trust>(new Trust(std::move(state)));
 }
 
-}  // namespace smsotp::platform
+}  // namespace smsotp::gateway::tls

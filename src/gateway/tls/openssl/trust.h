@@ -12,23 +12,23 @@
 
 struct ssl_ctx_st;
 
-namespace smsotp::platform {
+namespace smsotp::gateway::tls {
 
-class TlsTrust {
+class Trust {
  public:
   // Installs the trust into the certificate store of `context`. The returned trust must outlive
   // every use of the context.
-  static Result<std::unique_ptr<TlsTrust>, std::string> install(ssl_ctx_st* context);
+  static Result<std::unique_ptr<Trust>, std::string> install(ssl_ctx_st* context);
 
-  ~TlsTrust();
-  TlsTrust(const TlsTrust&) = delete;
-  TlsTrust& operator=(const TlsTrust&) = delete;
+  ~Trust();
+  Trust(const Trust&) = delete;
+  Trust& operator=(const Trust&) = delete;
 
   struct State;
 
  private:
-  explicit TlsTrust(std::unique_ptr<State> state);
+  explicit Trust(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
 };
 
-}  // namespace smsotp::platform
+}  // namespace smsotp::gateway::tls

@@ -1,0 +1,30 @@
+#pragma once
+// What every TLS connection of one client shares: the protocol versions (TLS 1.0 to 1.2, no
+// client certificate, no ALPN) and the trust that servers' certificates are checked against.
+
+#include <memory>
+#include <string>
+
+#include "common/result.h"
+
+namespace smsotp::gateway::tls {
+
+class Context {
+ public:
+  // Fails with a description when the TLS library or the trust cannot be set up.
+  static Result<std::unique_ptr<Context>, std::string> create();
+
+  ~Context();
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+  // The backend's own state, defined next to the backend.
+  struct State;
+  State& state() const { return *state_; }
+
+ private:
+  explicit Context(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace smsotp::gateway::tls

@@ -1,0 +1,17 @@
+#include "gateway/tls/schannel/certificate_verdict.h"
+
+namespace smsotp::gateway::tls {
+
+bool overlook_revocation(std::uint32_t chain_errors) {
+  return (chain_errors & (kChainRevocationUnknown | kChainOfflineRevocation)) != 0 &&
+         (chain_errors & kChainIsRevoked) == 0;
+}
+
+std::int32_t certificate_verdict(std::uint32_t chain_errors, std::int32_t policy_status) {
+  if (policy_status != 0) return policy_status;
+  if (chain_errors & kChainIsRevoked) return kStatusRevoked;
+  if (chain_errors & kChainIsPartial) return kStatusChaining;
+  return 0;
+}
+
+}  // namespace smsotp::gateway::tls

@@ -1,0 +1,97 @@
+#include "platform/file_system.h"
+
+#include <utility>
+
+#include "platform/windows/wide.h"
+
+namespace smsotp::platform {
+
+namespace {
+
+// Readers, writers and deleters elsewhere are not shut out.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+}  // namespace
+
+// Opening the path, rather than asking for its attributes, follows a link to its target.
+bool is_existing_file(const std::string& path) {
+  // FILE_FLAG_BACKUP_SEMANTICS lets a folder open, so that it is told apart rather than failing.
+  const windows::UniqueHandle file =
+      windows::own_file(::CreateFileW(windows::widen(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file) return false;
+  BY_HANDLE_FILE_INFORMATION information{};
+  return ::GetFileInformationByHandle(file.get(), &information) &&
+         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+Result<InputFile, int> InputFile::open(const std::string& path) {
+  const HANDLE file = ::CreateFileW(windows::widen(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return failure(static_cast<int>(::GetLastError()));
+  return InputFile(reinterpret_cast<std::intptr_t>(file));
+}
+
+namespace {
+
+HANDLE handle_of(std::intptr_t native) {
+  return reinterpret_cast<HANDLE>(native);
+}
+
+void close(std::intptr_t native) {
+  if (handle_of(native) != INVALID_HANDLE_VALUE) ::CloseHandle(handle_of(native));
+}
+
+}  // namespace
+
+InputFile::InputFile(InputFile&& other) noexcept : native_(std::exchange(other.native_, -1)) {}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this != &other) {
+    close(native_);
+    native_ = std::exchange(other.native_, -1);
+  }
+  return *this;
+}
+
+InputFile::~InputFile() {
+  close(native_);
+}
+
+Result<std::string, int> InputFile::read_up_to(std::size_t count) {
+  std::string bytes(count, '\0');
+  std::size_t filled = 0;
+  while (filled < count) {
+    DWORD got = 0;
+    if (!::ReadFile(handle_of(native_), bytes.data() + filled, static_cast<DWORD>(count - filled),
+                    &got, nullptr)) {
+      return failure(static_cast<int>(::GetLastError()));
+    }
+    if (got == 0) break;
+    filled += got;
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+Result<std::string, int> InputFile::read_to_end() {
+  std::string bytes;
+  char chunk[8192];
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(handle_of(native_), chunk, sizeof chunk, &got, nullptr)) {
+      return failure(static_cast<int>(::GetLastError()));
+    }
+    if (got == 0) return bytes;
+    bytes.append(chunk, got);
+  }
+}
+
+std::optional<int> InputFile::rewind() {
+  if (!::SetFilePointerEx(handle_of(native_), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) {
+    return static_cast<int>(::GetLastError());
+  }
+  return std::nullopt;
+}
+
+}  // namespace smsotp::platform

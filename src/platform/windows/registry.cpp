@@ -1,0 +1,51 @@
+#include "platform/registry.h"
+
+#include <memory>
+
+#include "platform/registry_value.h"
+#include "platform/windows/wide.h"
+
+namespace smsotp::platform {
+
+namespace {
+
+struct KeyCloser {
+  void operator()(HKEY key) const { ::RegCloseKey(key); }
+};
+using UniqueKey = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
+
+// The value as stored, whatever its type; nullopt when it cannot be read.
+std::optional<RegistryValue> read_value(HKEY key, const wchar_t* name) {
+  DWORD type = 0;
+  DWORD size = 0;
+  if (::RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  // The value may grow between the two calls; ask again with the size then reported.
+  for (;;) {
+    RegistryValue value{.type = type, .data = std::string(size, '\0')};
+    const LSTATUS status = ::RegQueryValueExW(key, name, nullptr, &type,
+                                              reinterpret_cast<BYTE*>(value.data.data()), &size);
+    if (status == ERROR_MORE_DATA) continue;
+    if (status != ERROR_SUCCESS) return std::nullopt;
+    value.type = type;
+    value.data.resize(size);
+    return value;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> registry_proxy_text() {
+  HKEY opened = nullptr;
+  if (::RegOpenKeyExW(HKEY_CURRENT_USER,
+                      L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", 0,
+                      KEY_READ, &opened) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  const UniqueKey key(opened);
+  return registry_proxy_text(read_value(key.get(), L"ProxyEnable"),
+                             read_value(key.get(), L"ProxyServer"));
+}
+
+}  // namespace smsotp::platform

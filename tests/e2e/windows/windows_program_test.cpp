@@ -1,0 +1,136 @@
+// The Windows build's smsotp.exe under Wine against servers on loopback: the configuration
+// file's name, the request against the Linux build's, trust from the prefix's certificate
+// store, the registry's proxy and what reaches pipes.
+#include <gtest/gtest.h>
+
+#include "support/gateway_run.h"
+#include "support/scripted_server.h"
+#include "support/windows_run.h"
+
+namespace smsotp::testing {
+namespace {
+
+class WindowsProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string why = windows_run_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  }
+};
+
+std::string url(const std::string& scheme, const std::string& host, const ScriptedServer& s) {
+  return scheme + "://" + host + ":" + std::to_string(s.port());
+}
+
+const std::string kGreeting =
+    "Gr\xC3\xBC\xC3\x9F"
+    "e \xE2\x9C\x93";
+
+TEST_F(WindowsProgram, LooksForTheIniFileNamedAfterItselfInTheCurrentFolder) {
+  for (const std::string name : {"smsotp.exe", "send.tool.exe"}) {
+    WindowsRun run(std::nullopt, name);
+    const auto r = run.run({"+15550100"});
+    const std::string ini = name.substr(0, name.size() - 4) + ".ini";
+    EXPECT_EQ(r.out, "Cannot locate the ini file " + ini + " - Exiting program.\n") << r.err;
+    EXPECT_EQ(r.status, 0);
+  }
+}
+
+TEST_F(WindowsProgram, SendsTheLinuxBuildsBytesAndPipesCarryNoCarriageReturn) {
+  ScriptedServer server(http_reply("200 OK"));
+  const GatewaySettings settings{.host_url = url("http", "127.0.0.1", server)};
+  WindowsRun windows(settings);
+  GatewayRun linux_run(settings);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"+15550100", kGreeting},
+                                               std::vector<std::string>{"+15550100", ""}}) {
+    const auto w = windows.run(args);
+    EXPECT_EQ(w.out, "Successfully sent +15550100 the message: " + args[1] + "\n") << w.err;
+    EXPECT_EQ(w.status, 0);
+    EXPECT_EQ(linux_run.run(args).status, 0);
+  }
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests[0], requests[1]);
+  EXPECT_EQ(requests[2], requests[3]);
+  EXPECT_NE(requests[0].find("\"Message\":\"" + kGreeting + "\""), std::string::npos)
+      << requests[0];
+}
+
+TEST_F(WindowsProgram, OneTimeCodeOverTlsTrustedThroughTheCertificateStore) {
+  const TrustedRoot root(shared_ca());
+  ScriptedServer server(http_reply("200 OK"), TlsOptions{shared_server_identity()});
+  WindowsRun run(GatewaySettings{.host_url = url("https", "localhost", server)});
+  const auto r = run.run({"+15550100"});
+  EXPECT_TRUE(
+      r.out.starts_with("Successfully sent +15550100 the message: From Acme, your OTP "
+                        "Code is: "))
+      << r.out << r.err;
+  EXPECT_EQ(r.status, 0);
+
+  // The same request as the Linux build's, the code aside.
+  GatewayRun linux_run({.host_url = url("https", "localhost", server)});
+  linux_run.trust(shared_ca());
+  EXPECT_EQ(linux_run.run({"+15550100", "Hello"}).status, 0);
+  EXPECT_EQ(run.run({"+15550100", "Hello"}).status, 0);
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[1], requests[2]);
+}
+
+TEST_F(WindowsProgram, UntrustedExpiredOrMisnamedServersFailBeforeAnyRequest) {
+  const TrustedRoot root(shared_ca());
+  const TestCa stranger("some other CA");
+  const std::pair<const char*, KeyPair> servers[] = {
+      {"untrusted", stranger.issue()},
+      {"expired", shared_ca().issue({.not_before = std::chrono::hours(-48),
+                                     .not_after = std::chrono::hours(-24)})},
+      {"wrong name", shared_ca().issue({.dns_names = {"other.test"}, .ip_addresses = {}})},
+  };
+  for (const auto& [what, identity] : servers) {
+    ScriptedServer server(http_reply("200 OK"), TlsOptions{identity});
+    WindowsRun run(GatewaySettings{.host_url = url("https", "localhost", server)});
+    const auto r = run.run();
+    EXPECT_EQ(r.status, 1) << what;
+    EXPECT_TRUE(r.out.starts_with("Error sending request: ")) << what << ": " << r.out;
+    EXPECT_NE(r.out.find("(os error -21467"), std::string::npos) << what << ": " << r.out;
+    EXPECT_TRUE(r.err.starts_with("Error: ")) << what << ": " << r.err;
+    // SChannel checks the chain after the handshake, so the server may see a connection, but
+    // never a byte of the request.
+    for (const auto& request : server.requests()) EXPECT_EQ(request, "") << what;
+  }
+}
+
+TEST_F(WindowsProgram, RegistryProxyServesWhenNoVariableIsSet) {
+  ScriptedServer registry_proxy(
+      [](std::size_t) { return Reply{"HTTP/1.1 200 Connection established\r\n\r\n"}; });
+  ScriptedServer variable_proxy(
+      [](std::size_t) { return Reply{"HTTP/1.1 200 Connection established\r\n\r\n"}; });
+  const RegistryProxy registry(1, "127.0.0.1:" + std::to_string(registry_proxy.port()));
+
+  // The tunnel is all that matters here: the proxies close after their answer.
+  WindowsRun through_registry(GatewaySettings{.host_url = "https://localhost:9"});
+  EXPECT_EQ(through_registry.run().status, 1);
+  ASSERT_EQ(registry_proxy.requests().size(), 1u);
+  EXPECT_TRUE(registry_proxy.requests()[0].starts_with(
+      "CONNECT localhost:9 HTTP/1.1\r\nHost: localhost:9\r\n"))
+      << registry_proxy.requests()[0];
+
+  WindowsRun through_variable(GatewaySettings{.host_url = "https://localhost:9"});
+  through_variable.env()["http_proxy"] =
+      "http://127.0.0.1:" + std::to_string(variable_proxy.port());
+  EXPECT_EQ(through_variable.run().status, 1);
+  EXPECT_EQ(registry_proxy.requests().size(), 1u);
+  EXPECT_EQ(variable_proxy.requests().size(), 0u);  // an http entry only; https goes direct
+
+  // An http gateway is reached through the registry's proxy in absolute form.
+  ScriptedServer http_proxy(http_reply("200 OK"));
+  const RegistryProxy http_registry(1, "127.0.0.1:" + std::to_string(http_proxy.port()));
+  WindowsRun absolute(GatewaySettings{.host_url = "http://127.0.0.1:9"});
+  const auto r = absolute.run();
+  EXPECT_EQ(r.out, "Successfully sent +15550100 the message: Hello\n") << r.err;
+  ASSERT_EQ(http_proxy.requests().size(), 1u);
+  EXPECT_TRUE(http_proxy.requests()[0].starts_with("POST http://127.0.0.1:9/sms/send HTTP/1.1\r\n"))
+      << http_proxy.requests()[0];
+}
+
+}  // namespace
+}  // namespace smsotp::testing

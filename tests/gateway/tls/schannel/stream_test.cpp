@@ -1,0 +1,162 @@
+// The SChannel stream against loopback TLS 1.2 servers that tls_servers.py runs on the host:
+// a trusted one that closes with or without close_notify or dribbles its bytes in pieces, and
+// hostile certificates. The servers' test CA is in the current user's root store meanwhile: the
+// chain engine reads that store once per process, so it goes in before the test program starts.
+#include "gateway/tls/stream.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace smsotp::gateway::tls {
+namespace {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+using boost::system::error_code;
+constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
+
+std::filesystem::path servers_dir() {
+  const char* dir = std::getenv("SMSOTP_TLS_SERVERS");
+  return dir ? dir : "";
+}
+
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class SchannelStream : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::istringstream lines(file_text(servers_dir() / "servers.txt"));
+    std::string flavour;
+    std::uint16_t port = 0;
+    while (lines >> flavour >> port) ports_[flavour] = port;
+  }
+  void SetUp() override {
+    ASSERT_FALSE(ports_.empty()) << "no servers: run tls_servers.py start DIR, trust DIR/ca.pem "
+                                    "and set SMSOTP_TLS_SERVERS=DIR";
+  }
+
+  static std::uint16_t port(const std::string& flavour) { return ports_.at(flavour); }
+  static std::string requests(const std::string& flavour) {
+    return file_text(servers_dir() / (flavour + ".requests"));
+  }
+
+  inline static std::map<std::string, std::uint16_t> ports_;
+};
+
+struct Talk {
+  error_code handshake;
+  std::string failure;  // the handshake failure's one-line cause
+  std::string received;
+  error_code end;  // what ended the reading
+};
+
+// Connects to the server of `flavour` as `host`, sends `request` and reads to the end, in small
+// reads so that records are handed out in pieces.
+Talk talk(std::uint16_t port, const std::string& host, const std::string& request) {
+  auto context = Context::create();
+  EXPECT_TRUE(context) << (context ? "" : context.error());
+  Talk result;
+  if (!context) return result;
+  asio::io_context io;
+  auto run = [&]() -> asio::awaitable<void> {
+    tcp::socket socket(io);
+    auto [connect_error] =
+        co_await socket.async_connect({asio::ip::make_address("127.0.0.1"), port}, kTuple);
+    if (connect_error) {
+      result.handshake = connect_error;
+      co_return;
+    }
+    Stream stream(**context, std::move(socket));
+    auto [handshake_error] =
+        co_await stream.async_handshake(url::Host{url::HostKind::domain, host}, kTuple);
+    if (handshake_error) {
+      result.handshake = handshake_error;
+      result.failure = stream.handshake_failure(handshake_error)->text;
+      co_return;
+    }
+    auto [write_error, written] = co_await asio::async_write(stream, asio::buffer(request), kTuple);
+    if (write_error) {
+      result.end = write_error;
+      co_return;
+    }
+    std::array<char, 7> piece;
+    for (;;) {
+      auto [read_error, got] = co_await stream.async_read_some(asio::buffer(piece), kTuple);
+      result.received.append(piece.data(), got);
+      if (read_error) {
+        result.end = read_error;
+        break;
+      }
+    }
+  };
+  asio::co_spawn(io, run(), asio::detached);
+  io.run();
+  return result;
+}
+
+std::string sample_request(const std::string& marker) {
+  const std::string body = R"({"MessageData":{"Message":")" + marker + R"("}})";
+  return "POST /sms/send HTTP/1.1\r\ncontent-type: application/json; encoding='utf-8'\r\n"
+         "host: localhost\r\ncontent-length: " +
+         std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+TEST_F(SchannelStream, TrustedServerGetsTheExactRequestAndItsAnswerEndsInEof) {
+  // With close_notify, without it, and with every byte in pieces of five.
+  for (const std::string flavour : {"good", "noclose", "dribble"}) {
+    const std::string request = sample_request(flavour);
+    const Talk t = talk(port(flavour), "localhost", request);
+    EXPECT_FALSE(t.handshake) << flavour << ": " << t.handshake.value() << " " << t.failure;
+    EXPECT_EQ(t.received, "HTTP/1.1 200 OK\r\ncontent-length: " + std::to_string(request.size()) +
+                              "\r\n\r\n" + request)
+        << flavour;
+    EXPECT_EQ(t.end, asio::error::eof) << flavour << ": " << t.end.message();
+    EXPECT_TRUE(requests(flavour).ends_with(request)) << flavour;
+  }
+}
+
+TEST_F(SchannelStream, UntrustworthyServerFailsWithTheStatusAndGetsNoRequest) {
+  const struct {
+    std::string flavour;
+    int status;
+  } cases[] = {
+      {"expired", -2146762495},        // CERT_E_EXPIRED
+      {"wrongname", -2146762481},      // CERT_E_CN_NO_MATCH
+      {"untrustedroot", -2146762487},  // CERT_E_UNTRUSTEDROOT
+      {"unknownissuer", -2146762486},  // CERT_E_CHAINING
+  };
+  for (const auto& c : cases) {
+    const Talk t = talk(port(c.flavour), "localhost", sample_request(c.flavour));
+    EXPECT_EQ(t.handshake.value(), c.status) << c.flavour;
+    EXPECT_TRUE(t.failure.ends_with(" (os error " + std::to_string(c.status) + ")"))
+        << c.flavour << ": " << t.failure;
+    EXPECT_EQ(requests(c.flavour), "") << c.flavour;
+  }
+}
+
+TEST_F(SchannelStream, ServerOfferingOnlyTls13IsRefused) {
+  const Talk t = talk(port("tls13only"), "localhost", sample_request("tls13only"));
+  EXPECT_TRUE(t.handshake);
+  EXPECT_TRUE(t.failure.find("(os error -") != std::string::npos) << t.failure;
+  EXPECT_EQ(requests("tls13only"), "");
+}
+
+}  // namespace
+}  // namespace smsotp::gateway::tls

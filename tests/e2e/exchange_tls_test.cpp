@@ -135,6 +135,32 @@ TEST_F(ExchangeTls, ServerOfferingTls12IsAccepted) {
   EXPECT_EQ(run.run().status, 0);
 }
 
+TEST_F(ExchangeTls, CloseWithoutCloseNotifyReadsAsAClose) {
+  const struct {
+    std::string bytes;
+    std::string cause;  // empty: the send succeeds
+  } cases[] = {
+      {http_reply("200 OK"), ""},
+      {"HTTP/1.1 200 OK\r\ncontent-", "connection closed before message completed"},
+  };
+  for (const auto& c : cases) {
+    ScriptedServer server(
+        [&](std::size_t) {
+          return Reply{c.bytes, true, false};
+        },
+        TlsOptions{good_});
+    GatewayRun run({.host_url = https_url("localhost", server)});
+    run.trust(ca_);
+    const auto r = run.run();
+    EXPECT_EQ(r.out, c.cause.empty()
+                         ? "Successfully sent +15550100 the message: Hello\n"
+                         : "Error sending request: error sending request for url (" +
+                               https_url("localhost", server) + "/sms/send): " + c.cause + "\n")
+        << c.bytes;
+    EXPECT_EQ(r.status, c.cause.empty() ? 0 : 1) << r.err;
+  }
+}
+
 TEST_F(ExchangeTls, RedirectFromHttpsToHttpDropsCredentialAndReferer) {
   ScriptedServer plain(http_reply("200 OK"));
   ScriptedServer secure(

@@ -153,7 +153,7 @@ void ScriptedServer::handle(int fd, std::size_t index) {
     }
   }
   if (tls) {
-    SSL_shutdown(tls);
+    if (reply.close_notify) SSL_shutdown(tls);
     SSL_free(tls);
   }
 }

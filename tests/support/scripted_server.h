@@ -20,6 +20,8 @@ struct Reply {
   std::string bytes;
   // Read the request before answering; false answers (or closes) at once.
   bool read_request = true;
+  // Over TLS, end with a close_notify; false closes the connection without one.
+  bool close_notify = true;
 };
 
 struct TlsOptions {

@@ -190,7 +190,7 @@ class Stream::Impl {
           {0, SECBUFFER_EMPTY, nullptr}};
       SecBufferDesc in_desc{SECBUFFER_VERSION, 2, in};
       status = InitializeSecurityContextW(credentials_, &context_, target, kRequest, 0, 0, &in_desc,
-                                          0, nullptr, &out_desc, &attributes, nullptr);
+                                          0, &context_, &out_desc, &attributes, nullptr);
       if (status != SEC_E_INCOMPLETE_MESSAGE) {
         records_.consumed_all_but(in[1].BufferType == SECBUFFER_EXTRA ? in[1].cbBuffer : 0);
       }

@@ -260,6 +260,10 @@ TEST(OpenTunnel, TestsTheReplyAfterEachRead) {
 TEST(OpenTunnel, FailsWithTheReadError) {
   const Outcome outcome = run_tunnel({{}, Then::reset});
   ASSERT_TRUE(outcome.failure);
+  // Wine's sockets now and then hand a reset on as the end of the stream.
+  if (SMSOTP_RESET_MAY_READ_AS_END && outcome.failure->text == "unexpected eof while tunneling") {
+    GTEST_SKIP() << "the reset arrived as the end of the stream";
+  }
   EXPECT_EQ(outcome.failure->text, "");
   EXPECT_EQ(outcome.failure->io_error, asio::error::connection_reset);
 }

@@ -87,11 +87,11 @@ Result<std::string, int> InputFile::read_to_end() {
   }
 }
 
-std::optional<int> InputFile::rewind() {
+Result<void, int> InputFile::rewind() {
   if (!::SetFilePointerEx(handle_of(native_), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) {
-    return static_cast<int>(::GetLastError());
+    return failure(static_cast<int>(::GetLastError()));
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace smsotp::platform

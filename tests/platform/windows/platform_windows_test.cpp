@@ -96,7 +96,7 @@ TEST_F(Files, ReadsBytesUnchangedAndRewinds) {
   auto file = InputFile::open(path("a.ini"));
   ASSERT_TRUE(file);
   EXPECT_EQ(file->read_up_to(2).value(), "ab");
-  EXPECT_EQ(file->rewind(), std::nullopt);
+  EXPECT_TRUE(file->rewind().has_value());
   EXPECT_EQ(file->read_to_end().value(), "abc\r\ndef");
   EXPECT_EQ(file->read_up_to(3).value(), "");
   // Still open, yet the file can go.
@@ -143,10 +143,11 @@ class StandardStream {
 TEST(ConsoleOnPipes, WritesUtf8BytesWithoutCarriageReturns) {
   StandardStream output(STD_OUTPUT_HANDLE);
   Console console;
-  console.write_line(
-      "Gr\xC3\xBC\xC3\x9F"
-      "e \xE2\x9C\x93");
-  console.write_line("");
+  ASSERT_TRUE(console
+                  .write_line("Gr\xC3\xBC\xC3\x9F"
+                              "e \xE2\x9C\x93")
+                  .has_value());
+  ASSERT_TRUE(console.write_line("").has_value());
   EXPECT_EQ(output.read_available(),
             "Gr\xC3\xBC\xC3\x9F"
             "e \xE2\x9C\x93\n\n");
@@ -183,7 +184,7 @@ TEST(ConsoleOnPipes, StreamsNeverOpenedDropLinesAndReadAsEnded) {
   ::SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
   ::SetStdHandle(STD_INPUT_HANDLE, nullptr);
   Console console;
-  console.write_line("dropped");
+  EXPECT_TRUE(console.write_line("dropped").has_value());
   const auto line = console.read_line();
   ::SetStdHandle(STD_OUTPUT_HANDLE, output);
   ::SetStdHandle(STD_INPUT_HANDLE, input);

@@ -36,7 +36,7 @@ std::string to_utf8(std::u16string_view units, Unpaired unpaired) {
       unit = 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00);
       ++i;
     } else if ((is_high_surrogate(unit) || is_low_surrogate(unit)) &&
-               unpaired == Unpaired::replace) {
+               unpaired == Unpaired::kReplace) {
       unit = kReplacement;
     }
     utf8::append(out, unit);

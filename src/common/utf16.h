@@ -10,8 +10,8 @@ namespace smsotp::utf16 {
 enum class Unpaired {
   // Encoded as if it were a scalar value (three bytes from ED A0 80 to ED BF BF), so that the
   // text is kept whole but utf8::is_valid rejects it: the caller sees "not valid Unicode".
-  keep,
-  replace,  // U+FFFD in its place
+  kKeep,
+  kReplace,  // U+FFFD in its place
 };
 
 std::string to_utf8(std::u16string_view units, Unpaired unpaired);

@@ -38,11 +38,11 @@ std::string optional_quoted(const std::optional<std::string>& text) {
 }
 
 std::string host_dump(const std::optional<url::Host>& host) {
-  if (!host || host->kind == url::HostKind::empty) return "None";
+  if (!host || host->kind == url::HostKind::kEmpty) return "None";
   switch (host->kind) {
-    case url::HostKind::ipv4:
+    case url::HostKind::kIpv4:
       return "Some(Ipv4(" + host->text + "))";
-    case url::HostKind::ipv6:
+    case url::HostKind::kIpv6:
       return "Some(Ipv6(" + host->text + "))";
     default:
       return "Some(Domain(" + quoted_escaping_controls(host->text) + "))";

@@ -15,9 +15,9 @@ bool has_type(const RegistryValue& value, RegistryType type) {
 }  // namespace
 
 std::optional<std::string> registry_string(const RegistryValue& value) {
-  const bool multi = has_type(value, RegistryType::multi_string);
-  if (!multi && !has_type(value, RegistryType::string) &&
-      !has_type(value, RegistryType::expandable_string)) {
+  const bool multi = has_type(value, RegistryType::kMultiString);
+  if (!multi && !has_type(value, RegistryType::kString) &&
+      !has_type(value, RegistryType::kExpandableString)) {
     return std::nullopt;
   }
   // An odd last byte is no unit at all.
@@ -28,12 +28,12 @@ std::optional<std::string> registry_string(const RegistryValue& value) {
   }
   while (!units.empty() && units.back() == u'\0') units.pop_back();
   if (multi) std::replace(units.begin(), units.end(), u'\0', u'\n');
-  return utf16::to_utf8(units, utf16::Unpaired::replace);
+  return utf16::to_utf8(units, utf16::Unpaired::kReplace);
 }
 
 std::optional<std::string> registry_proxy_text(const std::optional<RegistryValue>& proxy_enable,
                                                const std::optional<RegistryValue>& proxy_server) {
-  if (!proxy_enable || !has_type(*proxy_enable, RegistryType::dword) ||
+  if (!proxy_enable || !has_type(*proxy_enable, RegistryType::kDword) ||
       proxy_enable->data != std::string("\x01\x00\x00\x00", 4)) {
     return std::nullopt;
   }

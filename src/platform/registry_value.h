@@ -10,10 +10,10 @@ namespace smsotp::platform {
 
 // The value types, numbered as the registry numbers them.
 enum class RegistryType : std::uint32_t {
-  string = 1,             // REG_SZ
-  expandable_string = 2,  // REG_EXPAND_SZ
-  dword = 4,              // REG_DWORD, little-endian
-  multi_string = 7,       // REG_MULTI_SZ
+  kString = 1,            // REG_SZ
+  kExpandableString = 2,  // REG_EXPAND_SZ
+  kDword = 4,             // REG_DWORD, little-endian
+  kMultiString = 7,       // REG_MULTI_SZ
 };
 
 struct RegistryValue {

@@ -40,10 +40,10 @@ TEST(Utf16, PairsDecodeAndUnpairedSurrogatesAreKeptOrReplaced) {
       {u"", "", ""},
   };
   for (const auto& c : cases) {
-    const std::string kept = utf16::to_utf8(c.units, utf16::Unpaired::keep);
+    const std::string kept = utf16::to_utf8(c.units, utf16::Unpaired::kKeep);
     EXPECT_EQ(kept, c.kept) << c.kept;
     EXPECT_EQ(utf8::is_valid(kept), kept == c.replaced) << c.kept;
-    EXPECT_EQ(utf16::to_utf8(c.units, utf16::Unpaired::replace), c.replaced) << c.kept;
+    EXPECT_EQ(utf16::to_utf8(c.units, utf16::Unpaired::kReplace), c.replaced) << c.kept;
     if (kept == c.replaced) {
       EXPECT_EQ(utf16::from_utf8(kept), c.units) << c.kept;
     }

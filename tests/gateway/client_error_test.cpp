@@ -24,8 +24,7 @@ TEST(ClientErrorText, OneLineAndDetailedShapes) {
     std::string one_line;
     std::string detailed;
   } cases[] = {
-      {{ErrorKind::kBuilder, std::nullopt,
-        url_fault_cause(url::UrlFault::relative_url_without_base)},
+      {{ErrorKind::kBuilder, std::nullopt, url_fault_cause(url::UrlFault::kRelativeUrlWithoutBase)},
        "builder error: relative URL without a base",
        "ClientError { kind: Builder, source: RelativeUrlWithoutBase }"},
       {{ErrorKind::kBuilder, gateway, scheme_not_allowed_cause()},

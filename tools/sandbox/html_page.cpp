@@ -92,7 +92,7 @@ std::string row(const StoredMessage& message) {
       message.id, utc_timestamp(send.time), html_escape(clipped(message.recipient, 200)),
       encoding_name(count.encoding), segments_text(count.segments), send.status,
       html_escape(clipped(send.text, shown_bytes)), warning, count.characters, count.units,
-      count.encoding == SmsEncoding::gsm7 ? "septets" : "UTF-16 units", headers,
+      count.encoding == SmsEncoding::kGsm7 ? "septets" : "UTF-16 units", headers,
       html_escape(clipped(send.body, shown_bytes)));
 }
 

@@ -43,10 +43,10 @@ std::optional<Refusal> check_authorization(std::optional<std::string_view> autho
   return std::nullopt;
 }
 
-enum class Kind { missing, object, array, text, other };
+enum class Kind { kMissing, kObject, kArray, kText, kOther };
 
 struct Field {
-  Kind kind = Kind::missing;
+  Kind kind = Kind::kMissing;
   std::string text;
 };
 
@@ -59,26 +59,26 @@ class BodyReader : public nlohmann::json_sax<nlohmann::json> {
 
   SendVerdict verdict();
 
-  bool null() override { return value(Kind::other, nullptr); }
-  bool boolean(bool) override { return value(Kind::other, nullptr); }
-  bool number_integer(number_integer_t) override { return value(Kind::other, nullptr); }
-  bool number_unsigned(number_unsigned_t) override { return value(Kind::other, nullptr); }
+  bool null() override { return value(Kind::kOther, nullptr); }
+  bool boolean(bool) override { return value(Kind::kOther, nullptr); }
+  bool number_integer(number_integer_t) override { return value(Kind::kOther, nullptr); }
+  bool number_unsigned(number_unsigned_t) override { return value(Kind::kOther, nullptr); }
   bool number_float(number_float_t, const string_t&) override {
-    return value(Kind::other, nullptr);
+    return value(Kind::kOther, nullptr);
   }
-  bool string(string_t& text) override { return value(Kind::text, &text); }
-  bool binary(binary_t&) override { return value(Kind::other, nullptr); }
-  bool start_object(std::size_t) override { return open(Kind::object); }
-  bool start_array(std::size_t) override { return open(Kind::array); }
+  bool string(string_t& text) override { return value(Kind::kText, &text); }
+  bool binary(binary_t&) override { return value(Kind::kOther, nullptr); }
+  bool start_object(std::size_t) override { return open(Kind::kObject); }
+  bool start_array(std::size_t) override { return open(Kind::kArray); }
   bool end_object() override { return close(); }
   bool end_array() override { return close(); }
   bool key(string_t& name) override {
-    pending_ = Role::ignored;
+    pending_ = Role::kIgnored;
     const Role container = roles_.back();
-    if (container == Role::root && name == "MessageData") pending_ = Role::message_data;
-    if (container == Role::message_data && name == "Message") pending_ = Role::message;
-    if (container == Role::message_data && name == "Destinations") pending_ = Role::destinations;
-    if (container == Role::destination && name == "Recipient") pending_ = Role::recipient;
+    if (container == Role::kRoot && name == "MessageData") pending_ = Role::kMessageData;
+    if (container == Role::kMessageData && name == "Message") pending_ = Role::kMessage;
+    if (container == Role::kMessageData && name == "Destinations") pending_ = Role::kDestinations;
+    if (container == Role::kDestination && name == "Recipient") pending_ = Role::kRecipient;
     return true;
   }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
@@ -86,48 +86,56 @@ class BodyReader : public nlohmann::json_sax<nlohmann::json> {
   }
 
  private:
-  enum class Role { root, message_data, message, destinations, destination, recipient, ignored };
+  enum class Role {
+    kRoot,
+    kMessageData,
+    kMessage,
+    kDestinations,
+    kDestination,
+    kRecipient,
+    kIgnored
+  };
 
   // The role of a value about to start: set by its key, or by the array it is in.
   Role next_role() {
-    if (roles_.empty()) return Role::root;
-    if (roles_.back() == Role::destinations) {
-      return destinations_ == Kind::array ? Role::destination : Role::ignored;
+    if (roles_.empty()) return Role::kRoot;
+    if (roles_.back() == Role::kDestinations) {
+      return destinations_ == Kind::kArray ? Role::kDestination : Role::kIgnored;
     }
-    if (roles_.back() == Role::ignored || roles_.back() == Role::message ||
-        roles_.back() == Role::recipient) {
-      return Role::ignored;
+    if (roles_.back() == Role::kIgnored || roles_.back() == Role::kMessage ||
+        roles_.back() == Role::kRecipient) {
+      return Role::kIgnored;
     }
-    return std::exchange(pending_, Role::ignored);
+    return std::exchange(pending_, Role::kIgnored);
   }
 
   // A value begins: records its kind where the checks look at it.
   void begin(Role role, Kind kind, std::string* text) {
     switch (role) {
-      case Role::root:
+      case Role::kRoot:
         root_ = kind;
         break;
-      case Role::message_data:
+      case Role::kMessageData:
         data_ = kind;
         message_ = {};
-        destinations_ = Kind::missing;
+        destinations_ = Kind::kMissing;
         reset_destinations();
         break;
-      case Role::message:
+      case Role::kMessage:
         message_ = {kind, text ? std::move(*text) : std::string()};
         break;
-      case Role::destinations:
+      case Role::kDestinations:
         destinations_ = kind;
         reset_destinations();
         break;
-      case Role::destination:
+      case Role::kDestination:
         destination_ = kind;
         recipient_ = {};
         break;
-      case Role::recipient:
+      case Role::kRecipient:
         recipient_ = {kind, text ? std::move(*text) : std::string()};
         break;
-      case Role::ignored:
+      case Role::kIgnored:
         break;
     }
   }
@@ -136,9 +144,9 @@ class BodyReader : public nlohmann::json_sax<nlohmann::json> {
   void end_destination() {
     ++destination_count_;
     if (destination_fault_) return;
-    if (destination_ != Kind::object) {
+    if (destination_ != Kind::kObject) {
       destination_fault_ = "each of MessageData.Destinations must be an object";
-    } else if (recipient_.kind != Kind::text) {
+    } else if (recipient_.kind != Kind::kText) {
       destination_fault_ = "each destination's Recipient must be a text";
     } else if (recipients_.size() < max_recipients_) {
       recipients_.push_back(std::move(recipient_.text));
@@ -154,7 +162,7 @@ class BodyReader : public nlohmann::json_sax<nlohmann::json> {
   bool value(Kind kind, std::string* text) {
     const Role role = next_role();
     begin(role, kind, text);
-    if (role == Role::destination) end_destination();
+    if (role == Role::kDestination) end_destination();
     return true;
   }
 
@@ -168,18 +176,18 @@ class BodyReader : public nlohmann::json_sax<nlohmann::json> {
   bool close() {
     const Role role = roles_.back();
     roles_.pop_back();
-    if (role == Role::destination) end_destination();
+    if (role == Role::kDestination) end_destination();
     return true;
   }
 
   std::size_t max_recipients_;
   std::vector<Role> roles_;
-  Role pending_ = Role::ignored;
-  Kind root_ = Kind::missing;
-  Kind data_ = Kind::missing;
+  Role pending_ = Role::kIgnored;
+  Kind root_ = Kind::kMissing;
+  Kind data_ = Kind::kMissing;
   Field message_;
-  Kind destinations_ = Kind::missing;
-  Kind destination_ = Kind::missing;
+  Kind destinations_ = Kind::kMissing;
+  Kind destination_ = Kind::kMissing;
   Field recipient_;
   std::vector<std::string> recipients_;
   std::size_t destination_count_ = 0;
@@ -187,10 +195,10 @@ class BodyReader : public nlohmann::json_sax<nlohmann::json> {
 };
 
 SendVerdict BodyReader::verdict() {
-  if (root_ != Kind::object) return Refusal{400, "the body must be a JSON object"};
-  if (data_ != Kind::object) return Refusal{400, "MessageData must be an object"};
-  if (message_.kind != Kind::text) return Refusal{400, "MessageData.Message must be a text"};
-  if (destinations_ != Kind::array) return Refusal{400, "MessageData.Destinations must be a list"};
+  if (root_ != Kind::kObject) return Refusal{400, "the body must be a JSON object"};
+  if (data_ != Kind::kObject) return Refusal{400, "MessageData must be an object"};
+  if (message_.kind != Kind::kText) return Refusal{400, "MessageData.Message must be a text"};
+  if (destinations_ != Kind::kArray) return Refusal{400, "MessageData.Destinations must be a list"};
   if (destination_count_ == 0) return Refusal{400, "MessageData.Destinations is empty"};
   if (destination_fault_) return Refusal{400, *destination_fault_};
   if (destination_count_ > max_recipients_) {

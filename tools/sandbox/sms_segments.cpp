@@ -124,7 +124,7 @@ SmsCount count_sms(std::string_view utf8) {
     for (const auto c : points) widths.push_back(c > 0xFFFF ? 2 : 1);
   }
   SmsCount count;
-  count.encoding = gsm7 ? SmsEncoding::gsm7 : SmsEncoding::ucs2;
+  count.encoding = gsm7 ? SmsEncoding::kGsm7 : SmsEncoding::kUcs2;
   count.characters = points.size();
   for (const auto width : widths) count.units += width;
   count.segments = gsm7 ? parts(widths, count.units, gsm7_single, gsm7_part)
@@ -133,7 +133,7 @@ SmsCount count_sms(std::string_view utf8) {
 }
 
 std::string_view encoding_name(SmsEncoding encoding) {
-  return encoding == SmsEncoding::gsm7 ? "GSM-7" : "UCS-2";
+  return encoding == SmsEncoding::kGsm7 ? "GSM-7" : "UCS-2";
 }
 
 }  // namespace smsotp::sandbox

@@ -6,10 +6,10 @@
 
 namespace smsotp::sandbox {
 
-enum class SmsEncoding { gsm7, ucs2 };
+enum class SmsEncoding { kGsm7, kUcs2 };
 
 struct SmsCount {
-  SmsEncoding encoding = SmsEncoding::gsm7;
+  SmsEncoding encoding = SmsEncoding::kGsm7;
   std::size_t characters = 0;  // Unicode code points
   std::size_t units = 0;       // septets for GSM-7, UTF-16 units for UCS-2
   std::size_t segments = 1;    // an empty text still goes out as one part

@@ -22,8 +22,8 @@ std::optional<ProxyAddress> parse_proxy_address(std::string_view text) {
 
   auto parsed = url::parse(trimmed);
   // "host:port" parses as a URL whose scheme is the host name, and has no host.
-  const bool retry = parsed ? !parsed->host.has_value()
-                            : parsed.error() == url::UrlFault::relative_url_without_base;
+  const bool retry =
+      parsed ? !parsed->host.has_value() : parsed.error() == url::UrlFault::kRelativeUrlWithoutBase;
   if (retry) parsed = url::parse("http://" + std::string(trimmed));
   if (!parsed) return std::nullopt;
 

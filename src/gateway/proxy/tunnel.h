@@ -51,8 +51,8 @@ boost::asio::awaitable<std::optional<TunnelFailure>> open_tunnel(
     }
     if (error) co_return TunnelFailure{{}, error};
     const TunnelVerdict verdict = check_tunnel_reply({reply.data(), received});
-    if (verdict.reply == TunnelReply::open) co_return std::nullopt;
-    if (verdict.reply == TunnelReply::failed) {
+    if (verdict.reply == TunnelReply::kOpen) co_return std::nullopt;
+    if (verdict.reply == TunnelReply::kFailed) {
       co_return TunnelFailure{std::string(verdict.failure), {}};
     }
   }

@@ -12,16 +12,16 @@ std::string connect_request(std::string_view host, std::uint16_t port,
 
 TunnelVerdict check_tunnel_reply(std::string_view received) {
   if (received.starts_with("HTTP/1.1 200") || received.starts_with("HTTP/1.0 200")) {
-    if (received.ends_with("\r\n\r\n")) return {TunnelReply::open, {}};
+    if (received.ends_with("\r\n\r\n")) return {TunnelReply::kOpen, {}};
     if (received.size() >= kTunnelReplyCapacity) {
-      return {TunnelReply::failed, "proxy headers too long for tunnel"};
+      return {TunnelReply::kFailed, "proxy headers too long for tunnel"};
     }
-    return {TunnelReply::read_more, {}};
+    return {TunnelReply::kReadMore, {}};
   }
   if (received.starts_with("HTTP/1.1 407")) {
-    return {TunnelReply::failed, "proxy authentication required"};
+    return {TunnelReply::kFailed, "proxy authentication required"};
   }
-  return {TunnelReply::failed, "unsuccessful tunnel"};
+  return {TunnelReply::kFailed, "unsuccessful tunnel"};
 }
 
 }  // namespace smsotp::gateway::proxy

@@ -17,7 +17,7 @@ inline constexpr std::size_t kTunnelReplyCapacity = 8192;
 std::string connect_request(std::string_view host, std::uint16_t port,
                             const std::optional<std::string>& proxy_authorization);
 
-enum class TunnelReply { open, read_more, failed };
+enum class TunnelReply { kOpen, kReadMore, kFailed };
 
 struct TunnelVerdict {
   TunnelReply reply;

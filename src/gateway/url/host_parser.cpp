@@ -52,11 +52,11 @@ std::optional<std::string> lenient_domain_to_ascii(std::string domain) {
 Result<Host, UrlFault> parse_opaque_host(std::string_view input) {
   for (const char c : input) {
     if (is_forbidden_host_byte(static_cast<unsigned char>(c))) {
-      return failure(UrlFault::invalid_domain_character);
+      return failure(UrlFault::kInvalidDomainCharacter);
     }
   }
-  Host host{.kind = input.empty() ? HostKind::empty : HostKind::opaque};
-  append_encoded(host.text, input, EncodeSet::c0_control);
+  Host host{.kind = input.empty() ? HostKind::kEmpty : HostKind::kOpaque};
+  append_encoded(host.text, input, EncodeSet::kC0Control);
   return host;
 }
 
@@ -64,10 +64,10 @@ Result<Host, UrlFault> parse_opaque_host(std::string_view input) {
 
 Result<Host, UrlFault> parse_host(std::string_view input, bool special) {
   if (!input.empty() && input.front() == '[') {
-    if (input.size() < 2 || input.back() != ']') return failure(UrlFault::invalid_ipv6_address);
+    if (input.size() < 2 || input.back() != ']') return failure(UrlFault::kInvalidIpv6Address);
     const auto address = parse_ipv6(input.substr(1, input.size() - 2));
-    if (!address) return failure(UrlFault::invalid_ipv6_address);
-    return Host{.kind = HostKind::ipv6, .text = serialize_ipv6(*address)};
+    if (!address) return failure(UrlFault::kInvalidIpv6Address);
+    return Host{.kind = HostKind::kIpv6, .text = serialize_ipv6(*address)};
   }
   if (!special) return parse_opaque_host(input);
 
@@ -75,18 +75,18 @@ Result<Host, UrlFault> parse_host(std::string_view input, bool special) {
   const bool encoded = input.find('%') != std::string_view::npos;
   auto ascii = encoded ? std::nullopt : idna::plain_ascii_domain(input);
   if (!ascii) ascii = lenient_domain_to_ascii(encoded ? percent_decode(input) : std::string(input));
-  if (!ascii) return failure(UrlFault::invalid_international_domain_name);
+  if (!ascii) return failure(UrlFault::kInvalidInternationalDomainName);
   for (const char c : *ascii) {
     if (is_forbidden_domain_byte(static_cast<unsigned char>(c))) {
-      return failure(UrlFault::invalid_international_domain_name);
+      return failure(UrlFault::kInvalidInternationalDomainName);
     }
   }
   if (ends_in_a_number(*ascii)) {
     const auto address = parse_ipv4(*ascii);
-    if (!address) return failure(UrlFault::invalid_ipv4_address);
-    return Host{.kind = HostKind::ipv4, .text = serialize_ipv4(*address)};
+    if (!address) return failure(UrlFault::kInvalidIpv4Address);
+    return Host{.kind = HostKind::kIpv4, .text = serialize_ipv4(*address)};
   }
-  return Host{.kind = HostKind::domain, .text = std::move(*ascii)};
+  return Host{.kind = HostKind::kDomain, .text = std::move(*ascii)};
 }
 
 }  // namespace smsotp::gateway::url

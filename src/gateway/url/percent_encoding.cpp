@@ -17,24 +17,24 @@ constexpr std::uint8_t bit(EncodeSet set) {
 // except fragment, which leaves out '#' and adds '`'.
 constexpr std::array<std::uint8_t, 256> make_table() {
   std::array<std::uint8_t, 256> table{};
-  const std::uint8_t all = bit(EncodeSet::c0_control) | bit(EncodeSet::fragment) |
-                           bit(EncodeSet::query) | bit(EncodeSet::special_query) |
-                           bit(EncodeSet::path) | bit(EncodeSet::userinfo);
+  const std::uint8_t all = bit(EncodeSet::kC0Control) | bit(EncodeSet::kFragment) |
+                           bit(EncodeSet::kQuery) | bit(EncodeSet::kSpecialQuery) |
+                           bit(EncodeSet::kPath) | bit(EncodeSet::kUserinfo);
   for (unsigned c = 0; c < 256; ++c) {
     if (c <= 0x1F || c > 0x7E) table[c] = all;
   }
   const auto add = [&table](std::string_view chars, std::uint8_t sets) {
     for (const char c : chars) table[static_cast<unsigned char>(c)] |= sets;
   };
-  const std::uint8_t query_and_up = bit(EncodeSet::query) | bit(EncodeSet::special_query) |
-                                    bit(EncodeSet::path) | bit(EncodeSet::userinfo);
-  const std::uint8_t path_and_up = bit(EncodeSet::path) | bit(EncodeSet::userinfo);
-  add(" \"<>", bit(EncodeSet::fragment) | query_and_up);
-  add("`", bit(EncodeSet::fragment) | path_and_up);
+  const std::uint8_t query_and_up = bit(EncodeSet::kQuery) | bit(EncodeSet::kSpecialQuery) |
+                                    bit(EncodeSet::kPath) | bit(EncodeSet::kUserinfo);
+  const std::uint8_t path_and_up = bit(EncodeSet::kPath) | bit(EncodeSet::kUserinfo);
+  add(" \"<>", bit(EncodeSet::kFragment) | query_and_up);
+  add("`", bit(EncodeSet::kFragment) | path_and_up);
   add("#", query_and_up);
-  add("'", bit(EncodeSet::special_query));
+  add("'", bit(EncodeSet::kSpecialQuery));
   add("?^{}", path_and_up);
-  add("/:;=@[\\]|", bit(EncodeSet::userinfo));
+  add("/:;=@[\\]|", bit(EncodeSet::kUserinfo));
   return table;
 }
 

@@ -9,12 +9,12 @@
 namespace smsotp::gateway::url {
 
 enum class EncodeSet : unsigned char {
-  c0_control,
-  fragment,
-  query,
-  special_query,
-  path,
-  userinfo,
+  kC0Control,
+  kFragment,
+  kQuery,
+  kSpecialQuery,
+  kPath,
+  kUserinfo,
 };
 
 bool in_encode_set(unsigned char byte, EncodeSet set);

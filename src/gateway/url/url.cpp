@@ -14,7 +14,7 @@ std::optional<std::uint16_t> Url::port_or_default() const {
 
 std::string Url::host_serialized() const {
   if (!host) return {};
-  if (host->kind == HostKind::ipv6) return "[" + host->text + "]";
+  if (host->kind == HostKind::kIpv6) return "[" + host->text + "]";
   return host->text;
 }
 
@@ -44,7 +44,7 @@ std::string Url::href(bool exclude_fragment) const {
       }
       out.push_back('@');
     }
-    if (host->kind == HostKind::ipv6) {
+    if (host->kind == HostKind::kIpv6) {
       out.push_back('[');
       out += host->text;
       out.push_back(']');

@@ -8,10 +8,10 @@
 
 namespace smsotp::gateway::url {
 
-enum class HostKind { domain, ipv4, ipv6, opaque, empty };
+enum class HostKind { kDomain, kIpv4, kIpv6, kOpaque, kEmpty };
 
 struct Host {
-  HostKind kind = HostKind::empty;
+  HostKind kind = HostKind::kEmpty;
   // Serialised form without brackets: "example.com", "127.0.0.1", "::1", an opaque host as
   // written (percent-encoded), or "" for the empty host.
   std::string text;

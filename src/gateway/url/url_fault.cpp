@@ -4,21 +4,21 @@ namespace smsotp::gateway::url {
 
 std::string_view fault_text(UrlFault fault) {
   switch (fault) {
-    case UrlFault::relative_url_without_base:
+    case UrlFault::kRelativeUrlWithoutBase:
       return "relative URL without a base";
-    case UrlFault::relative_url_with_cannot_be_a_base_base:
+    case UrlFault::kRelativeUrlWithCannotBeABaseBase:
       return "relative URL with a cannot-be-a-base base";
-    case UrlFault::empty_host:
+    case UrlFault::kEmptyHost:
       return "empty host";
-    case UrlFault::invalid_international_domain_name:
+    case UrlFault::kInvalidInternationalDomainName:
       return "invalid international domain name";
-    case UrlFault::invalid_port:
+    case UrlFault::kInvalidPort:
       return "invalid port number";
-    case UrlFault::invalid_ipv4_address:
+    case UrlFault::kInvalidIpv4Address:
       return "invalid IPv4 address";
-    case UrlFault::invalid_ipv6_address:
+    case UrlFault::kInvalidIpv6Address:
       return "invalid IPv6 address";
-    case UrlFault::invalid_domain_character:
+    case UrlFault::kInvalidDomainCharacter:
       return "invalid domain character";
   }
   return "invalid URL";
@@ -26,21 +26,21 @@ std::string_view fault_text(UrlFault fault) {
 
 std::string_view fault_name(UrlFault fault) {
   switch (fault) {
-    case UrlFault::relative_url_without_base:
+    case UrlFault::kRelativeUrlWithoutBase:
       return "RelativeUrlWithoutBase";
-    case UrlFault::relative_url_with_cannot_be_a_base_base:
+    case UrlFault::kRelativeUrlWithCannotBeABaseBase:
       return "RelativeUrlWithCannotBeABaseBase";
-    case UrlFault::empty_host:
+    case UrlFault::kEmptyHost:
       return "EmptyHost";
-    case UrlFault::invalid_international_domain_name:
+    case UrlFault::kInvalidInternationalDomainName:
       return "IdnaError";
-    case UrlFault::invalid_port:
+    case UrlFault::kInvalidPort:
       return "InvalidPort";
-    case UrlFault::invalid_ipv4_address:
+    case UrlFault::kInvalidIpv4Address:
       return "InvalidIpv4Address";
-    case UrlFault::invalid_ipv6_address:
+    case UrlFault::kInvalidIpv6Address:
       return "InvalidIpv6Address";
-    case UrlFault::invalid_domain_character:
+    case UrlFault::kInvalidDomainCharacter:
       return "InvalidDomainCharacter";
   }
   return "InvalidUrl";

@@ -7,14 +7,14 @@ namespace smsotp::gateway::url {
 
 // The parser's failures, each with the text an operator sees and the name shown in dumps.
 enum class UrlFault {
-  relative_url_without_base,
-  relative_url_with_cannot_be_a_base_base,
-  empty_host,
-  invalid_international_domain_name,
-  invalid_port,
-  invalid_ipv4_address,
-  invalid_ipv6_address,
-  invalid_domain_character,
+  kRelativeUrlWithoutBase,
+  kRelativeUrlWithCannotBeABaseBase,
+  kEmptyHost,
+  kInvalidInternationalDomainName,
+  kInvalidPort,
+  kInvalidIpv4Address,
+  kInvalidIpv6Address,
+  kInvalidDomainCharacter,
 };
 
 std::string_view fault_text(UrlFault fault);  // "relative URL without a base", ...

@@ -20,26 +20,26 @@ namespace {
 constexpr int kEof = -1;
 
 enum class State {
-  scheme_start,
-  scheme,
-  no_scheme,
-  special_relative_or_authority,
-  path_or_authority,
-  relative,
-  relative_slash,
-  special_authority_slashes,
-  special_authority_ignore_slashes,
-  authority,
-  host,
-  port,
-  file,
-  file_slash,
-  file_host,
-  path_start,
-  path,
-  opaque_path,
-  query,
-  fragment,
+  kSchemeStart,
+  kScheme,
+  kNoScheme,
+  kSpecialRelativeOrAuthority,
+  kPathOrAuthority,
+  kRelative,
+  kRelativeSlash,
+  kSpecialAuthoritySlashes,
+  kSpecialAuthorityIgnoreSlashes,
+  kAuthority,
+  kHost,
+  kPort,
+  kFile,
+  kFileSlash,
+  kFileHost,
+  kPathStart,
+  kPath,
+  kOpaquePath,
+  kQuery,
+  kFragment,
 };
 
 using ascii::is_alpha;
@@ -111,7 +111,7 @@ class Parser {
   const Url* base_;
   Url url_;
   std::string buffer_;
-  State state_ = State::scheme_start;
+  State state_ = State::kSchemeStart;
   std::ptrdiff_t pointer_ = 0;
   bool special_ = false;
   bool file_ = false;
@@ -119,7 +119,7 @@ class Parser {
   bool at_sign_seen_ = false;
   bool inside_brackets_ = false;
   bool password_token_seen_ = false;
-  UrlFault fault_ = UrlFault::relative_url_without_base;
+  UrlFault fault_ = UrlFault::kRelativeUrlWithoutBase;
 
   bool fail(UrlFault fault) {
     fault_ = fault;
@@ -163,11 +163,11 @@ class Parser {
 
   void start_query() {
     url_.query.emplace();
-    state_ = State::query;
+    state_ = State::kQuery;
   }
   void start_fragment() {
     url_.fragment.emplace();
-    state_ = State::fragment;
+    state_ = State::kFragment;
   }
 
   void copy_authority_from_base() {
@@ -189,76 +189,76 @@ class Parser {
 
   bool step(int c) {
     switch (state_) {
-      case State::scheme_start:
+      case State::kSchemeStart:
         return scheme_start(c);
-      case State::scheme:
+      case State::kScheme:
         return scheme(c);
-      case State::no_scheme:
+      case State::kNoScheme:
         return no_scheme(c);
-      case State::special_relative_or_authority:
+      case State::kSpecialRelativeOrAuthority:
         if (c == '/' && next() == '/') {
-          state_ = State::special_authority_ignore_slashes;
+          state_ = State::kSpecialAuthorityIgnoreSlashes;
           ++pointer_;
         } else {
-          state_ = State::relative;
+          state_ = State::kRelative;
           --pointer_;
         }
         return true;
-      case State::path_or_authority:
+      case State::kPathOrAuthority:
         if (c == '/') {
-          state_ = State::authority;
+          state_ = State::kAuthority;
         } else {
-          state_ = State::path;
+          state_ = State::kPath;
           --pointer_;
         }
         return true;
-      case State::relative:
+      case State::kRelative:
         return relative(c);
-      case State::relative_slash:
+      case State::kRelativeSlash:
         return relative_slash(c);
-      case State::special_authority_slashes:
-        state_ = State::special_authority_ignore_slashes;
+      case State::kSpecialAuthoritySlashes:
+        state_ = State::kSpecialAuthorityIgnoreSlashes;
         if (c == '/' && next() == '/') {
           ++pointer_;
         } else {
           --pointer_;
         }
         return true;
-      case State::special_authority_ignore_slashes:
+      case State::kSpecialAuthorityIgnoreSlashes:
         if (c != '/' && c != '\\') {
-          state_ = State::authority;
+          state_ = State::kAuthority;
           --pointer_;
         }
         return true;
-      case State::authority:
+      case State::kAuthority:
         return authority(c);
-      case State::host:
+      case State::kHost:
         return host(c);
-      case State::port:
+      case State::kPort:
         return port(c);
-      case State::file:
+      case State::kFile:
         return file(c);
-      case State::file_slash:
+      case State::kFileSlash:
         return file_slash(c);
-      case State::file_host:
+      case State::kFileHost:
         return file_host(c);
-      case State::path_start:
+      case State::kPathStart:
         return path_start(c);
-      case State::path:
+      case State::kPath:
         return path(c);
-      case State::opaque_path:
+      case State::kOpaquePath:
         return opaque_path(c);
-      case State::query:
+      case State::kQuery:
         if (c == '#') {
           start_fragment();
         } else if (c != kEof) {
           append_encoded(*url_.query, take_run([](int b) { return b == '#'; }),
-                         special_ ? EncodeSet::special_query : EncodeSet::query);
+                         special_ ? EncodeSet::kSpecialQuery : EncodeSet::kQuery);
         }
         return true;
-      case State::fragment:
+      case State::kFragment:
         if (c != kEof) {
-          append_encoded(*url_.fragment, take_run([](int) { return false; }), EncodeSet::fragment);
+          append_encoded(*url_.fragment, take_run([](int) { return false; }), EncodeSet::kFragment);
         }
         return true;
     }
@@ -268,9 +268,9 @@ class Parser {
   bool scheme_start(int c) {
     if (is_alpha(c)) {
       buffer_.push_back(static_cast<char>(ascii::to_lower(c)));
-      state_ = State::scheme;
+      state_ = State::kScheme;
     } else {
-      state_ = State::no_scheme;
+      state_ = State::kNoScheme;
       --pointer_;
     }
     return true;
@@ -288,32 +288,32 @@ class Parser {
     }
     if (c != ':') {
       buffer_.clear();
-      state_ = State::no_scheme;
+      state_ = State::kNoScheme;
       pointer_ = -1;
       return true;
     }
     set_scheme(buffer_);
     buffer_.clear();
     if (file_) {
-      state_ = State::file;
+      state_ = State::kFile;
     } else if (special_ && base_ && base_->scheme == url_.scheme) {
-      state_ = State::special_relative_or_authority;
+      state_ = State::kSpecialRelativeOrAuthority;
     } else if (special_) {
-      state_ = State::special_authority_slashes;
+      state_ = State::kSpecialAuthoritySlashes;
     } else if (next() == '/') {
-      state_ = State::path_or_authority;
+      state_ = State::kPathOrAuthority;
       ++pointer_;
     } else {
       url_.cannot_be_a_base = true;
-      state_ = State::opaque_path;
+      state_ = State::kOpaquePath;
     }
     return true;
   }
 
   bool no_scheme(int c) {
-    if (!base_) return fail(UrlFault::relative_url_without_base);
+    if (!base_) return fail(UrlFault::kRelativeUrlWithoutBase);
     if (base_->cannot_be_a_base) {
-      if (c != '#') return fail(UrlFault::relative_url_with_cannot_be_a_base_base);
+      if (c != '#') return fail(UrlFault::kRelativeUrlWithCannotBeABaseBase);
       set_scheme(base_->scheme);
       url_.cannot_be_a_base = true;
       url_.path = base_->path;
@@ -321,7 +321,7 @@ class Parser {
       start_fragment();
       return true;
     }
-    state_ = base_->scheme == "file" ? State::file : State::relative;
+    state_ = base_->scheme == "file" ? State::kFile : State::kRelative;
     --pointer_;
     return true;
   }
@@ -329,7 +329,7 @@ class Parser {
   bool relative(int c) {
     set_scheme(base_->scheme);
     if (is_slash(c)) {
-      state_ = State::relative_slash;
+      state_ = State::kRelativeSlash;
       return true;
     }
     copy_authority_from_base();
@@ -342,7 +342,7 @@ class Parser {
     } else if (c != kEof) {
       url_.query.reset();
       shorten_path();
-      state_ = State::path;
+      state_ = State::kPath;
       --pointer_;
     }
     return true;
@@ -350,12 +350,12 @@ class Parser {
 
   bool relative_slash(int c) {
     if (special_ && (c == '/' || c == '\\')) {
-      state_ = State::special_authority_ignore_slashes;
+      state_ = State::kSpecialAuthorityIgnoreSlashes;
     } else if (c == '/') {
-      state_ = State::authority;
+      state_ = State::kAuthority;
     } else {
       copy_authority_from_base();
-      state_ = State::path;
+      state_ = State::kPath;
       --pointer_;
     }
     return true;
@@ -371,14 +371,14 @@ class Parser {
           continue;
         }
         append_encoded(password_token_seen_ ? url_.password : url_.username,
-                       static_cast<unsigned char>(b), EncodeSet::userinfo);
+                       static_cast<unsigned char>(b), EncodeSet::kUserinfo);
       }
       buffer_.clear();
     } else if (ends_authority(c)) {
-      if (at_sign_seen_ && buffer_.empty()) return fail(UrlFault::empty_host);
+      if (at_sign_seen_ && buffer_.empty()) return fail(UrlFault::kEmptyHost);
       pointer_ -= static_cast<std::ptrdiff_t>(buffer_.size()) + 1;
       buffer_.clear();
-      state_ = State::host;
+      state_ = State::kHost;
     } else {
       buffer_ += take_run([this](int b) { return b == '@' || ends_authority(b); });
     }
@@ -395,14 +395,14 @@ class Parser {
 
   bool host(int c) {
     if (c == ':' && !inside_brackets_) {
-      if (buffer_.empty()) return fail(UrlFault::empty_host);
+      if (buffer_.empty()) return fail(UrlFault::kEmptyHost);
       if (!set_host(buffer_)) return false;
-      state_ = State::port;
+      state_ = State::kPort;
     } else if (ends_authority(c)) {
       --pointer_;
-      if (special_ && buffer_.empty()) return fail(UrlFault::empty_host);
+      if (special_ && buffer_.empty()) return fail(UrlFault::kEmptyHost);
       if (!set_host(buffer_)) return false;
-      state_ = State::path_start;
+      state_ = State::kPathStart;
     } else {
       if (c == '[') inside_brackets_ = true;
       if (c == ']') inside_brackets_ = false;
@@ -419,18 +419,18 @@ class Parser {
       buffer_.push_back(static_cast<char>(c));
       return true;
     }
-    if (!ends_authority(c)) return fail(UrlFault::invalid_port);
+    if (!ends_authority(c)) return fail(UrlFault::kInvalidPort);
     if (!buffer_.empty()) {
       unsigned long value = 0;
       for (const char d : buffer_) {
         value = value * 10 + static_cast<unsigned>(d - '0');
-        if (value > 65535) return fail(UrlFault::invalid_port);
+        if (value > 65535) return fail(UrlFault::kInvalidPort);
       }
       const auto number = static_cast<std::uint16_t>(value);
       url_.port = number == default_port_ ? std::nullopt : std::optional(number);
       buffer_.clear();
     }
-    state_ = State::path_start;
+    state_ = State::kPathStart;
     --pointer_;
     return true;
   }
@@ -439,7 +439,7 @@ class Parser {
     set_scheme("file");
     url_.host = Host{};
     if (c == '/' || c == '\\') {
-      state_ = State::file_slash;
+      state_ = State::kFileSlash;
       return true;
     }
     if (base_ && base_->scheme == "file") {
@@ -462,14 +462,14 @@ class Parser {
         url_.path.clear();
       }
     }
-    state_ = State::path;
+    state_ = State::kPath;
     --pointer_;
     return true;
   }
 
   bool file_slash(int c) {
     if (c == '/' || c == '\\') {
-      state_ = State::file_host;
+      state_ = State::kFileHost;
       return true;
     }
     if (base_ && base_->scheme == "file") {
@@ -481,7 +481,7 @@ class Parser {
         url_.path += drive;
       }
     }
-    state_ = State::path;
+    state_ = State::kPath;
     --pointer_;
     return true;
   }
@@ -494,7 +494,7 @@ class Parser {
     --pointer_;
     if (is_windows_drive_letter(buffer_)) {
       // The buffer is the path's first segment, a drive letter, not a host.
-      state_ = State::path;
+      state_ = State::kPath;
       return true;
     }
     if (buffer_.empty()) {
@@ -503,20 +503,20 @@ class Parser {
       if (!set_host(buffer_)) return false;
       if (url_.host->text == "localhost") url_.host = Host{};
     }
-    state_ = State::path_start;
+    state_ = State::kPathStart;
     return true;
   }
 
   bool path_start(int c) {
     if (special_) {
-      state_ = State::path;
+      state_ = State::kPath;
       if (c != '/' && c != '\\') --pointer_;
     } else if (c == '?') {
       start_query();
     } else if (c == '#') {
       start_fragment();
     } else if (c != kEof) {
-      state_ = State::path;
+      state_ = State::kPath;
       if (c != '/') --pointer_;
     }
     return true;
@@ -527,7 +527,7 @@ class Parser {
       return b == kEof || is_slash(b) || b == '?' || b == '#';
     };
     if (!ends_segment(c)) {
-      append_encoded(buffer_, take_run(ends_segment), EncodeSet::path);
+      append_encoded(buffer_, take_run(ends_segment), EncodeSet::kPath);
       return true;
     }
     const bool slash = is_slash(c);
@@ -558,7 +558,7 @@ class Parser {
       const int following = next();
       url_.path += following == '?' || following == '#' ? "%20" : " ";
     } else if (c != kEof) {
-      append_encoded(url_.path, static_cast<unsigned char>(c), EncodeSet::c0_control);
+      append_encoded(url_.path, static_cast<unsigned char>(c), EncodeSet::kC0Control);
     }
     return true;
   }

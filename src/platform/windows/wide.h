@@ -15,10 +15,10 @@ namespace smsotp::platform::windows {
 // wchar_t is the UTF-16 unit on Windows.
 static_assert(sizeof(wchar_t) == sizeof(char16_t));
 
-// Unpaired surrogates are kept (see utf16::Unpaired::keep).
+// Unpaired surrogates are kept (see utf16::Unpaired::kKeep).
 inline std::string narrow(std::wstring_view wide) {
   return utf16::to_utf8({reinterpret_cast<const char16_t*>(wide.data()), wide.size()},
-                        utf16::Unpaired::keep);
+                        utf16::Unpaired::kKeep);
 }
 
 inline std::wstring widen(std::string_view bytes) {

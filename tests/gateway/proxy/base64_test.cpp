@@ -26,7 +26,7 @@ TEST(Base64, UsesTheStandardAlphabetForHighBytes) {
 }
 
 TEST(ProxyAuthorization, IsBasicOverUserColonPasswordOnlyWithCredentials) {
-  ProxyAddress proxy{.scheme = "http", .host = {url::HostKind::domain, "proxy"}};
+  ProxyAddress proxy{.scheme = "http", .host = {url::HostKind::kDomain, "proxy"}};
   EXPECT_EQ(proxy.authorization(), std::nullopt);
   proxy.credentials = ProxyCredentials{"Aladdin", "open sesame"};
   EXPECT_EQ(proxy.authorization(), "Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==");

@@ -112,15 +112,16 @@ TEST(ChooseRoute, TakesTheSchemesProxyUnlessBypassed) {
     Route expected;
   };
   const Case cases[] = {
-      {target("https", url::HostKind::domain, "gw.example"), &both, "", tls},
-      {target("http", url::HostKind::domain, "gw.example"), &both, "", plain},
-      {target("http", url::HostKind::domain, "gw.example"), &https_only, "", std::nullopt},
-      {target("https", url::HostKind::domain, "gw.example"), &both, "other.example", tls},
-      {target("https", url::HostKind::domain, "gw.example"), &both, "*", std::nullopt},
-      {target("https", url::HostKind::domain, "api.gw.example"), &both, "gw.example", std::nullopt},
-      {target("https", url::HostKind::ipv6, "::1"), &both, "::1", std::nullopt},
-      {target("https", url::HostKind::ipv4, "127.0.0.1"), &both, "127.0.0.0/8", std::nullopt},
-      {target("https", url::HostKind::ipv4, "127.0.0.1"), &both, "localhost", tls},
+      {target("https", url::HostKind::kDomain, "gw.example"), &both, "", tls},
+      {target("http", url::HostKind::kDomain, "gw.example"), &both, "", plain},
+      {target("http", url::HostKind::kDomain, "gw.example"), &https_only, "", std::nullopt},
+      {target("https", url::HostKind::kDomain, "gw.example"), &both, "other.example", tls},
+      {target("https", url::HostKind::kDomain, "gw.example"), &both, "*", std::nullopt},
+      {target("https", url::HostKind::kDomain, "api.gw.example"), &both, "gw.example",
+       std::nullopt},
+      {target("https", url::HostKind::kIpv6, "::1"), &both, "::1", std::nullopt},
+      {target("https", url::HostKind::kIpv4, "127.0.0.1"), &both, "127.0.0.0/8", std::nullopt},
+      {target("https", url::HostKind::kIpv4, "127.0.0.1"), &both, "localhost", tls},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(choose_route(c.target, *c.proxies, parse_no_proxy(c.no_proxy)), c.expected)

@@ -19,13 +19,14 @@ TEST(ProxyAddressRule, AcceptsHttpAndHttpsUrlsAndBareHostPorts) {
       {"http://proxy.example:3128", http_proxy("proxy.example", 3128)},
       {" \t http://proxy.example:3128\u3000", http_proxy("proxy.example", 3128)},
       {"HTTP://Proxy.Example", http_proxy("proxy.example", 80)},
-      {"https://proxy.example", proxy("https", HostKind::domain, "proxy.example", 443)},
-      {"https://proxy.example:80/some/path", proxy("https", HostKind::domain, "proxy.example", 80)},
+      {"https://proxy.example", proxy("https", HostKind::kDomain, "proxy.example", 443)},
+      {"https://proxy.example:80/some/path",
+       proxy("https", HostKind::kDomain, "proxy.example", 80)},
       // Without a scheme: a host and port reads as a scheme with no host, an address as nothing.
       {"proxy.example:3128", http_proxy("proxy.example", 3128)},
       {"proxy.example", http_proxy("proxy.example", 80)},
-      {"127.0.0.1:8080", proxy("http", HostKind::ipv4, "127.0.0.1", 8080)},
-      {"[::1]:8080", proxy("http", HostKind::ipv6, "::1", 8080)},
+      {"127.0.0.1:8080", proxy("http", HostKind::kIpv4, "127.0.0.1", 8080)},
+      {"[::1]:8080", proxy("http", HostKind::kIpv6, "::1", 8080)},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_proxy_address(c.text), c.expected) << c.text;
 }
@@ -43,13 +44,13 @@ TEST(ProxyAddressRule, RejectsOtherSchemesBlanksAndBadUrls) {
 TEST(ProxyAddressRule, TakesPercentDecodedCredentialsOnlyWithAPassword) {
   const AddressCase cases[] = {
       {"http://user:secret@proxy:3128",
-       proxy("http", HostKind::domain, "proxy", 3128, ProxyCredentials{"user", "secret"})},
+       proxy("http", HostKind::kDomain, "proxy", 3128, ProxyCredentials{"user", "secret"})},
       {"http://us%65r:p%40ss%3Aw@proxy",
-       proxy("http", HostKind::domain, "proxy", 80, ProxyCredentials{"user", "p@ss:w"})},
+       proxy("http", HostKind::kDomain, "proxy", 80, ProxyCredentials{"user", "p@ss:w"})},
       {"http://:secret@proxy",
-       proxy("http", HostKind::domain, "proxy", 80, ProxyCredentials{"", "secret"})},
+       proxy("http", HostKind::kDomain, "proxy", 80, ProxyCredentials{"", "secret"})},
       {"user:secret@proxy:3128",
-       proxy("http", HostKind::domain, "proxy", 3128, ProxyCredentials{"user", "secret"})},
+       proxy("http", HostKind::kDomain, "proxy", 3128, ProxyCredentials{"user", "secret"})},
       {"http://user@proxy:3128", http_proxy("proxy", 3128)},
       {"http://user:@proxy:3128", http_proxy("proxy", 3128)},
   };

@@ -15,7 +15,7 @@ inline ProxyAddress proxy(std::string scheme, url::HostKind kind, std::string ho
 }
 
 inline ProxyAddress http_proxy(std::string host, std::uint16_t port) {
-  return proxy("http", url::HostKind::domain, std::move(host), port);
+  return proxy("http", url::HostKind::kDomain, std::move(host), port);
 }
 
 // Test output only; the program never prints a proxy.

@@ -19,7 +19,7 @@ TEST(RegistryProxyText, BeginsWithSchemeOnlyBeforeTheFirstSeparator) {
 
 TEST(RegistryProxyText, FormsGiveTheseEntries) {
   const ProxyAddress p = http_proxy("p", 8080), q = http_proxy("q", 3128);
-  const ProxyAddress tls = proxy("https", url::HostKind::domain, "s", 443);
+  const ProxyAddress tls = proxy("https", url::HostKind::kDomain, "s", 443);
   const std::pair<std::string_view, SystemProxies> cases[] = {
       {"p:8080", {{"http", p}, {"https", p}}},
       {"http://p:8080", {{"http", p}}},

@@ -73,7 +73,7 @@ void Stream::start_handshake(const url::Host& host, HandshakeHandler handler) {
   SSL* handle = impl_->handle();
   X509_VERIFY_PARAM* check = SSL_get0_param(handle);
   X509_VERIFY_PARAM_set_hostflags(check, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-  if (host.kind == url::HostKind::ipv4 || host.kind == url::HostKind::ipv6) {
+  if (host.kind == url::HostKind::kIpv4 || host.kind == url::HostKind::kIpv6) {
     X509_VERIFY_PARAM_set1_ip_asc(check, host.text.c_str());
   } else {
     SSL_set_tlsext_host_name(handle, host.text.c_str());

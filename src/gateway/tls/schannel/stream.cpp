@@ -67,7 +67,7 @@ class Stream::Impl {
   // An IP literal goes without a target name, so none is sent as server name; the certificate
   // must match it all the same.
   awaitable<error_code> handshake(url::Host host) {
-    const bool literal = host.kind == url::HostKind::ipv4 || host.kind == url::HostKind::ipv6;
+    const bool literal = host.kind == url::HostKind::kIpv4 || host.kind == url::HostKind::kIpv6;
     server_name_ = widen(host.text);
     target_ = literal ? std::wstring() : server_name_;
     co_return co_await negotiate();

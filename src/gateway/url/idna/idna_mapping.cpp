@@ -23,9 +23,9 @@ const MappingRow& row_of(char32_t c) {
 
 MappingKind kind_of(const MappingRow& row, char32_t c) {
   const auto kind = MappingKind{static_cast<std::uint8_t>(row.first_and_kind & 7)};
-  if (kind != MappingKind::mapped_alternate) return kind;
+  if (kind != MappingKind::kMappedAlternate) return kind;
   const char32_t first = row.first_and_kind >> 3;
-  return (c - first) % 2 == 0 ? MappingKind::mapped_delta : MappingKind::valid;
+  return (c - first) % 2 == 0 ? MappingKind::kMappedDelta : MappingKind::kValid;
 }
 
 }  // namespace
@@ -37,21 +37,21 @@ bool append_mapped(char32_t c, std::u32string& out) {
   }
   const MappingRow& row = row_of(c);
   switch (kind_of(row, c)) {
-    case MappingKind::valid:
+    case MappingKind::kValid:
       out.push_back(c);
       return true;
-    case MappingKind::ignored:
+    case MappingKind::kIgnored:
       return true;
-    case MappingKind::disallowed:
+    case MappingKind::kDisallowed:
       out.push_back(c);
       return false;
-    case MappingKind::mapped_sequence: {
+    case MappingKind::kMappedSequence: {
       const auto sequence = tables::kMappingPool.subspan(row.data >> 5, row.data & 0x1F);
       out.append(sequence.begin(), sequence.end());
       return true;
     }
-    case MappingKind::mapped_delta:
-    case MappingKind::mapped_alternate:
+    case MappingKind::kMappedDelta:
+    case MappingKind::kMappedAlternate:
       out.push_back(static_cast<char32_t>(c + row.data));
       return true;
   }
@@ -60,7 +60,7 @@ bool append_mapped(char32_t c, std::u32string& out) {
 
 bool is_valid_code_point(char32_t c) {
   if (c < 0x80) return !(c >= U'A' && c <= U'Z');
-  return kind_of(row_of(c), c) == MappingKind::valid;
+  return kind_of(row_of(c), c) == MappingKind::kValid;
 }
 
 }  // namespace smsotp::gateway::url::idna

@@ -11,12 +11,12 @@ namespace smsotp::gateway::url::idna::tables {
 // IDNA mapping as nontransitional processing without the STD3 rules sees it: deviations and
 // disallowed_STD3_valid are valid, disallowed_STD3_mapped is mapped.
 enum class MappingKind : std::uint8_t {
-  valid,
-  ignored,
-  disallowed,
-  mapped_sequence,   // data: offset in kMappingPool << 5 | length
-  mapped_delta,      // data: the difference to the target, two's complement
-  mapped_alternate,  // as mapped_delta at even distances from the run's first, valid at odd
+  kValid,
+  kIgnored,
+  kDisallowed,
+  kMappedSequence,   // data: offset in kMappingPool << 5 | length
+  kMappedDelta,      // data: the difference to the target, two's complement
+  kMappedAlternate,  // as kMappedDelta at even distances from the run's first, valid at odd
 };
 
 struct MappingRow {

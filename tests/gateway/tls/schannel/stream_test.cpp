@@ -85,7 +85,7 @@ Talk talk(std::uint16_t port, const std::string& host, const std::string& reques
     }
     Stream stream(**context, std::move(socket));
     auto [handshake_error] =
-        co_await stream.async_handshake(url::Host{url::HostKind::domain, host}, kTuple);
+        co_await stream.async_handshake(url::Host{url::HostKind::kDomain, host}, kTuple);
     if (handshake_error) {
       result.handshake = handshake_error;
       result.failure = stream.handshake_failure(handshake_error)->text;

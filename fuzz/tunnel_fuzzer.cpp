@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   namespace asio = boost::asio;
   if (size == 0) return 0;
   // Small pieces find the cut-up heads; the top bit delivers everything in one read.
-  const std::size_t piece = data[0] & 0x80 ? tunnel_reply_capacity : 1 + data[0] % 64;
+  const std::size_t piece = data[0] & 0x80 ? kTunnelReplyCapacity : 1 + data[0] % 64;
   const std::string_view reply(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   asio::io_context context;
@@ -29,7 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   asio::co_spawn(
       context,
       [&]() -> asio::awaitable<void> {
-        result = co_await open_tunnel(connection, "gw.example", 443, std::nullopt);
+        auto opened = co_await open_tunnel(connection, "gw.example", 443, std::nullopt);
+        result.emplace();
+        if (!opened) *result = std::move(opened).error();
       },
       asio::detached);
   context.run();
@@ -37,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!result) __builtin_trap();  // the loop must end once the reply has
   if (proxy.str() != connect_request("gw.example", 443, std::nullopt)) __builtin_trap();
   const std::size_t read = connection.nread_bytes();
-  if (read > tunnel_reply_capacity || read > reply.size()) __builtin_trap();
+  if (read > kTunnelReplyCapacity || read > reply.size()) __builtin_trap();
   const std::string_view head = reply.substr(0, read);
   if (!*result) {
     const bool ok = head.starts_with("HTTP/1.1 200") || head.starts_with("HTTP/1.0 200");
@@ -45,10 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const std::string_view text = (*result)->text;
-  if (text == tunnel_eof_text) {
+  if (text == kTunnelEofText) {
     if (read != reply.size()) __builtin_trap();  // end of file before the bytes ran out
   } else if (text == "proxy headers too long for tunnel") {
-    if (read != tunnel_reply_capacity) __builtin_trap();
+    if (read != kTunnelReplyCapacity) __builtin_trap();
   } else if (text != "proxy authentication required" && text != "unsuccessful tunnel") {
     __builtin_trap();  // an in-memory connection has no other failure
   }

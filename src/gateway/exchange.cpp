@@ -118,11 +118,12 @@ template <class Stream>
 awaitable<HopResult> through_proxy(const ClientState& client, Stream& proxy, const url::Url& target,
                                    const proxy::ProxyAddress& route, const std::string& bytes) {
   if (target.scheme == "http") co_return co_await exchange_on(proxy, bytes);
-  auto refused = co_await proxy::open_tunnel(proxy, target.host_serialized(),
-                                             *target.port_or_default(), route.authorization());
-  if (refused) {
-    co_return failure(connect_failure(refused->text.empty() ? error_code_cause(refused->io_error)
-                                                            : tunnel_cause(refused->text)));
+  auto tunnel = co_await proxy::open_tunnel(proxy, target.host_serialized(),
+                                            *target.port_or_default(), route.authorization());
+  if (!tunnel) {
+    const proxy::TunnelFailure& refused = tunnel.error();
+    co_return failure(connect_failure(refused.text.empty() ? error_code_cause(refused.io_error)
+                                                           : tunnel_cause(refused.text)));
   }
   tls::Stream tls(*client.tls, std::move(proxy));
   if (auto shaken = co_await handshake(tls, *target.host); !shaken) {

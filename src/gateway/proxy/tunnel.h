@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "common/result.h"
 #include "gateway/proxy/tunnel_reply.h"
 
 namespace smsotp::gateway::proxy {
@@ -29,7 +30,7 @@ struct TunnelFailure {
 // reply head. On success the stream is a tunnel to the target, with nothing of the reply left
 // unread. `host` is written as in a URL: an IPv6 address in brackets.
 template <class AsyncStream>
-boost::asio::awaitable<std::optional<TunnelFailure>> open_tunnel(
+boost::asio::awaitable<Result<void, TunnelFailure>> open_tunnel(
     AsyncStream& stream, std::string host, std::uint16_t port,
     std::optional<std::string> proxy_authorization) {
   namespace asio = boost::asio;
@@ -38,7 +39,7 @@ boost::asio::awaitable<std::optional<TunnelFailure>> open_tunnel(
 
   const std::string request = connect_request(host, port, proxy_authorization);
   co_await asio::async_write(stream, asio::buffer(request), token);
-  if (error) co_return TunnelFailure{{}, error};
+  if (error) co_return failure(TunnelFailure{{}, error});
 
   std::array<char, kTunnelReplyCapacity> reply;
   std::size_t received = 0;
@@ -47,13 +48,13 @@ boost::asio::awaitable<std::optional<TunnelFailure>> open_tunnel(
         asio::buffer(reply.data() + received, reply.size() - received), token);
     // A proxy reached over TLS that closes without a TLS close_notify reads as closed, too.
     if (error == asio::error::eof) {
-      co_return TunnelFailure{std::string(kTunnelEofText), {}};
+      co_return failure(TunnelFailure{std::string(kTunnelEofText), {}});
     }
-    if (error) co_return TunnelFailure{{}, error};
+    if (error) co_return failure(TunnelFailure{{}, error});
     const TunnelVerdict verdict = check_tunnel_reply({reply.data(), received});
-    if (verdict.reply == TunnelReply::kOpen) co_return std::nullopt;
+    if (verdict.reply == TunnelReply::kOpen) co_return Result<void, TunnelFailure>{};
     if (verdict.reply == TunnelReply::kFailed) {
-      co_return TunnelFailure{std::string(verdict.failure), {}};
+      co_return failure(TunnelFailure{std::string(verdict.failure), {}});
     }
   }
 }

@@ -82,7 +82,9 @@ asio::awaitable<void> client(tcp::endpoint proxy, std::string host, std::uint16_
                              std::optional<std::string> authorization, Outcome& outcome) {
   tcp::socket socket(co_await asio::this_coro::executor);
   co_await socket.async_connect(proxy, asio::use_awaitable);
-  outcome.failure = co_await open_tunnel(socket, host, port, authorization);
+  if (auto opened = co_await open_tunnel(socket, host, port, authorization); !opened) {
+    outcome.failure = std::move(opened).error();
+  }
   if (!outcome.failure) {
     co_await asio::async_write(socket, asio::buffer(std::string_view("ping")), asio::use_awaitable);
     outcome.echoed.resize(4);
@@ -220,9 +222,10 @@ std::optional<TunnelFailure> tunnel_over_chunks(std::deque<std::string> chunks) 
   ChunkedStream stream(io.get_executor(), std::move(chunks));
   std::optional<TunnelFailure> failure{TunnelFailure{"not run", {}}};
   asio::co_spawn(io, open_tunnel(stream, "gw.example", 443, std::nullopt),
-                 [&](std::exception_ptr e, std::optional<TunnelFailure> result) {
+                 [&](std::exception_ptr e, Result<void, TunnelFailure> result) {
                    if (e) std::rethrow_exception(e);
-                   failure = std::move(result);
+                   failure.reset();
+                   if (!result) failure = std::move(result).error();
                  });
   io.run();
   return failure;

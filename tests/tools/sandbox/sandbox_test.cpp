@@ -269,7 +269,8 @@ TEST(Sandbox, LogsEachMessageOnOneLineAndWarnsOfNumbersGatewaysReject) {
   const RunningSandbox sandbox;
   exchange(sandbox, send_request(body_for("Code\n123", {"+15550100", "0150 1234"})));
   exchange(sandbox, send_request("{}"));
-  const std::string log = sandbox.log();
+  // Log lines are written off the serving thread, so the last one may trail the answer.
+  const std::string log = sandbox.log_once_it_holds("refused with 400: MessageData must be");
   EXPECT_NE(log.find("Z to +15550100 (GSM-7, 1 segment): Code\\n123\n"), std::string::npos) << log;
   EXPECT_NE(log.find("Z to 0150 1234 (GSM-7, 1 segment): Code\\n123\n"), std::string::npos) << log;
   EXPECT_NE(log.find("warning: recipient \"0150 1234\" is not an E.164 number"), std::string::npos)

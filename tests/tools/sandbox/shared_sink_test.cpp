@@ -110,7 +110,9 @@ TEST(SandboxSharedSink, AnswersOnlyToLoopbackNamesWithItsPort) {
     const bool shows_headers = response.body().find("Basic abc") != std::string::npos;
     EXPECT_EQ(shows_headers, c.status == 200) << c.host_line;
   }
-  EXPECT_NE(sandbox.log().find("refused with 421: this server answers only to"), std::string::npos);
+  EXPECT_NE(sandbox.log_once_it_holds("refused with 421: this server answers only to")
+                .find("refused with 421: this server answers only to"),
+            std::string::npos);
 }
 
 TEST(SandboxSharedSink, OnlyItsOwnPageMayClearTheMessages) {

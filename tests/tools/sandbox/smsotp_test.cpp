@@ -126,9 +126,9 @@ TEST(SmsotpAgainstSandbox, RedirectToAnotherPortDropsTheCredential) {
   const auto run = send_to(moved, "abc", {"+15550100", "Hi"});
   EXPECT_EQ(run.result.out, "Failed to send 401 Unauthorized\n");
   EXPECT_EQ(run.received.size(), 1u) << "the first hop passed the checks";
-  EXPECT_NE(target.log().find("refused with 401: the authorization header is missing"),
-            std::string::npos)
-      << target.log();
+  const std::string log = target.log_once_it_holds("refused with 401");
+  EXPECT_NE(log.find("refused with 401: the authorization header is missing"), std::string::npos)
+      << log;
 }
 
 }  // namespace

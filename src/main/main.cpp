@@ -28,8 +28,9 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments = platform::command_line_arguments(argc, argv);
   const RunEnd end = run_sequence(runtime->context(), console, reporter, arguments);
   // Only a finished run waits for the workers; after the other ends they end with the process.
+  // Destroying the runtime also ends the name resolver's thread, which frees its resolver state.
   if (std::holds_alternative<Finished>(end)) {
-    runtime->shutdown();
+    runtime.reset();
     check_leaks_before_exit();
   }
   reporter.end(end);

@@ -158,9 +158,7 @@ TEST_F(ExchangeTls, CloseWithoutCloseNotifyReadsAsAClose) {
   };
   for (const auto& c : cases) {
     ScriptedServer server(
-        [&](std::size_t) {
-          return Reply{.bytes = c.bytes, .close_notify = false};
-        },
+        [&](std::size_t) { return Reply{.bytes = c.bytes, .close_notify = false}; },
         TlsOptions{good_});
     GatewayRun run({.host_url = https_url("localhost", server)});
     run.trust(ca_);

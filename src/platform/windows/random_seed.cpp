@@ -28,8 +28,7 @@ Result<Seed, std::string> random_seed() {
   }
   const FARPROC found = ::GetProcAddress(library.get(), "ProcessPrng");
   if (!found) {
-    return failure("cannot find ProcessPrng: " +
-                   os_error_text(static_cast<int>(::GetLastError())));
+    return failure("cannot find ProcessPrng: " + os_error_text(static_cast<int>(::GetLastError())));
   }
   const auto process_prng =
       reinterpret_cast<ProcessPrngFunction>(reinterpret_cast<void (*)()>(found));

@@ -11,11 +11,13 @@
 #include "gateway/redirect.h"
 #include "gateway/request_head.h"
 #include "gateway/request_target.h"
+#include "gateway/url/url_parser.h"
 
 namespace {
 
 using namespace smsotp::gateway;
-namespace url = smsotp::url;
+using smsotp::gateway::proxy::connect_request;
+namespace url = smsotp::gateway::url;
 
 constexpr const char* kCredentials[] = {"authorization", "proxy-authorization", "cookie", "cookie2",
                                         "www-authenticate"};

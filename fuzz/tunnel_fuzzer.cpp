@@ -12,6 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace smsotp::gateway;
+  using namespace smsotp::gateway::proxy;
   namespace asio = boost::asio;
   if (size == 0) return 0;
   // Small pieces find the cut-up heads; the top bit delivers everything in one read.

@@ -2,7 +2,8 @@
 // - one HTTPS POST to a loopback TLS server, against curl sending the same POST under the same
 //   trust configuration and against floor_client, the least a C program with OpenSSL does to
 //   send those bytes;
-// - the same POST over plain HTTP, against floor_client;
+// - the same POST over plain HTTP, against floor_client (which links OpenSSL and leaves it
+//   unused) and floor_client_plain (built without it);
 // - the stop for a missing INI file, against a trivial C program.
 // Process-level figures: median wall time, CPU time (user + system, from wait4) and peak
 // resident memory, and the medians of the ratios of runs made back to back.
@@ -91,7 +92,7 @@ const auto cpu = [](const Sample& s) { return s.cpu_ms; };
 const auto rss = [](const Sample& s) { return s.maxrss_kib; };
 
 void print_medians(const char* name, const std::vector<Sample>& s) {
-  std::printf("  %-12s wall %7.2f ms  cpu %7.2f ms  maxrss %7.0f KiB\n", name,
+  std::printf("  %-18s wall %7.2f ms  cpu %7.2f ms  maxrss %7.0f KiB\n", name,
               median(column(s, wall)), median(column(s, cpu)), median(column(s, rss)));
 }
 
@@ -170,8 +171,9 @@ int main(int argc, char** argv) {
                                          "--data-binary",
                                          body,
                                          url + "/sms/send"};
-  const auto floor_send = [&](const std::string& base) {
-    return std::vector<std::string>{floor_client.string(), base + "/sms/send", "dXNlcjpwYXNz",
+  const fs::path floor_client_plain = built_program("bench/floor_client_plain");
+  const auto floor_send = [&](const fs::path& client, const std::string& base) {
+    return std::vector<std::string>{client.string(), base + "/sms/send", "dXNlcjpwYXNz",
                                     "+15550100", "Hello"};
   };
 
@@ -179,7 +181,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < runs; ++i) {
     ours.push_back(spawn({smsotp.string(), "+15550100", "Hello"}, env, dir.path()));
     theirs.push_back(spawn(curl, env, dir.path()));
-    floor.push_back(spawn(floor_send(url), env, dir.path()));
+    floor.push_back(spawn(floor_send(floor_client, url), env, dir.path()));
     if (!check_status("smsotp", ours.back(), 0, i) || !check_status("curl", theirs.back(), 0, i) ||
         !check_status("floor_client", floor.back(), 0, i)) {
       return 1;
@@ -207,19 +209,23 @@ int main(int argc, char** argv) {
   plain_dir.write("smsotp.ini", "[Config]\nCompanyName=Acme\nAuth=dXNlcjpwYXNz\nHostURL=" +
                                     plain_url + "\nApiURL=/sms/send\nPromptClose=False\n");
   const fs::path plain_smsotp = install_smsotp(plain_dir.path());
-  std::vector<Sample> plain, plain_floor;
+  std::vector<Sample> plain, plain_floor, plain_only;
   for (int i = 0; i < runs; ++i) {
     plain.push_back(spawn({plain_smsotp.string(), "+15550100", "Hello"}, env, plain_dir.path()));
-    plain_floor.push_back(spawn(floor_send(plain_url), env, plain_dir.path()));
+    plain_floor.push_back(spawn(floor_send(floor_client, plain_url), env, plain_dir.path()));
+    plain_only.push_back(spawn(floor_send(floor_client_plain, plain_url), env, plain_dir.path()));
     if (!check_status("smsotp", plain.back(), 0, i) ||
-        !check_status("floor_client", plain_floor.back(), 0, i)) {
+        !check_status("floor_client", plain_floor.back(), 0, i) ||
+        !check_status("floor_client_plain", plain_only.back(), 0, i)) {
       return 1;
     }
   }
   std::printf("\nPlain HTTP POST to loopback, %d runs each\n", runs);
   print_medians("smsotp", plain);
   print_medians("floor_client", plain_floor);
+  print_medians("floor_client_plain", plain_only);
   print_ratios("smsotp", plain, "floor_client", plain_floor);
+  print_ratios("smsotp", plain, "floor_client_plain", plain_only);
 
   const TempDir empty;
   const fs::path lone = install_smsotp(empty.path());

@@ -3,20 +3,28 @@
  * smsotp sets it up: issuers are looked up in the hashed folders of SSL_CERT_DIR (else the
  * default folder) when needed, and the bundle of SSL_CERT_FILE (else the default bundle) is
  * parsed only when the folders lack one. No configuration file, URL rules, proxies or
- * redirects: what smsotp costs beyond this is its own.
+ * redirects: what smsotp costs beyond this is its own. Built with FLOOR_PLAIN_ONLY it speaks
+ * plain HTTP alone and does not link OpenSSL, as a plain-HTTP client would not.
  *
  * Usage: floor_client http[s]://HOST[:PORT]/PATH AUTH RECIPIENT TEXT
  * (RECIPIENT and TEXT are written into the JSON body as they are, so keep them plain ASCII.) */
 #include <arpa/inet.h>
 #include <netdb.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509_vfy.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#ifdef FLOOR_PLAIN_ONLY
+typedef struct ssl_st SSL;
+#define SSL_write(ssl, bytes, length) (-1)
+#define SSL_read(ssl, bytes, length) (-1)
+#else
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+#endif
 
 struct target {
   int https;
@@ -73,6 +81,7 @@ static int connect_to(const struct target* t) {
   return fd;
 }
 
+#ifndef FLOOR_PLAIN_ONLY
 static const char* bundle_path;
 static int bundle_loaded;
 
@@ -129,6 +138,7 @@ static SSL* secure(SSL_CTX* context, int fd, const struct target* t) {
   }
   return SSL_connect(ssl) == 1 ? ssl : NULL;
 }
+#endif
 
 static int send_all(SSL* ssl, int fd, const char* bytes, size_t length) {
   while (length > 0) {
@@ -185,12 +195,18 @@ int main(int argc, char** argv) {
     return fail("request too long");
   }
 
+  SSL* ssl = NULL;
+#ifdef FLOOR_PLAIN_ONLY
+  if (t.https) return fail("built for plain HTTP only");
+  const int fd = connect_to(&t);
+  if (fd < 0) return fail("cannot connect");
+#else
   SSL_CTX* context = NULL;
   if (t.https && !(context = client_context())) return fail("cannot set up TLS");
   const int fd = connect_to(&t);
   if (fd < 0) return fail("cannot connect");
-  SSL* ssl = NULL;
   if (t.https && !(ssl = secure(context, fd, &t))) return fail("TLS handshake failed");
+#endif
   if (!send_all(ssl, fd, request, (size_t)request_length)) return fail("cannot send");
   const int status = read_status(ssl, fd);
   if (status < 0) return fail("no response");

@@ -83,11 +83,17 @@ awaitable<Result<tcp::socket, CausePtr>> connect_tcp(const std::string& host, st
   co_return failure(std::move(last));
 }
 
-// TLS with `host` as the name the certificate must carry.
-awaitable<Result<void, CausePtr>> handshake(tls::Stream& tls, const url::Host& host) {
+// TLS over `next`, with `host` as the name the certificate must carry.
+template <class Next>
+awaitable<Result<tls::Stream, CausePtr>> secure(tls::Context& context, Next next,
+                                                const url::Host& host) {
+  if (auto ready = context.prepare(); !ready) {
+    co_return failure(connect_failure(tls_setup_cause(ready.error())));
+  }
+  tls::Stream tls(context, std::move(next));
   auto [error] = co_await tls.async_handshake(host, kTuple);
   if (error) co_return failure(connect_failure(tls.handshake_failure(error)));
-  co_return Result<void, CausePtr>{};
+  co_return std::move(tls);
 }
 
 HopResult hop_result(HeadResult head) {
@@ -125,11 +131,9 @@ awaitable<HopResult> through_proxy(const ClientState& client, Stream& proxy, con
     co_return failure(connect_failure(refused.text.empty() ? error_code_cause(refused.io_error)
                                                            : tunnel_cause(refused.text)));
   }
-  tls::Stream tls(*client.tls, std::move(proxy));
-  if (auto shaken = co_await handshake(tls, *target.host); !shaken) {
-    co_return failure(std::move(shaken).error());
-  }
-  co_return co_await exchange_on(tls, bytes);
+  auto tls = co_await secure(*client.tls, std::move(proxy), *target.host);
+  if (!tls) co_return failure(std::move(tls).error());
+  co_return co_await exchange_on(*tls, bytes);
 }
 
 // One request on its own connection, along the route chosen for its URL.
@@ -145,19 +149,15 @@ awaitable<HopResult> send_hop(const ClientState& client, const HttpRequest& requ
   tcp::socket socket = std::move(connected).value();
 
   if (route && route->scheme == "https") {
-    tls::Stream proxy(*client.tls, std::move(socket));
-    if (auto shaken = co_await handshake(proxy, route->host); !shaken) {
-      co_return failure(std::move(shaken).error());
-    }
-    co_return co_await through_proxy(client, proxy, target, *route, bytes);
+    auto proxy = co_await secure(*client.tls, std::move(socket), route->host);
+    if (!proxy) co_return failure(std::move(proxy).error());
+    co_return co_await through_proxy(client, *proxy, target, *route, bytes);
   }
   if (route) co_return co_await through_proxy(client, socket, target, *route, bytes);
   if (target.scheme == "http") co_return co_await exchange_on(socket, bytes);
-  tls::Stream tls(*client.tls, std::move(socket));
-  if (auto shaken = co_await handshake(tls, *target.host); !shaken) {
-    co_return failure(std::move(shaken).error());
-  }
-  co_return co_await exchange_on(tls, bytes);
+  auto tls = co_await secure(*client.tls, std::move(socket), *target.host);
+  if (!tls) co_return failure(std::move(tls).error());
+  co_return co_await exchange_on(*tls, bytes);
 }
 
 awaitable<SendOutcome> run_exchange(std::shared_ptr<const ClientState> client,

@@ -18,6 +18,10 @@ CausePtr connector_cause(std::string_view what, const boost::system::error_code&
                     error_code_cause(error));
 }
 
+CausePtr tls_setup_cause(std::string_view text) {
+  return make_cause(std::string(text), fmt::format("TlsSetup({})", quoted_escaping_controls(text)));
+}
+
 CausePtr tunnel_cause(std::string_view text) {
   return make_cause(std::string(text), fmt::format("Tunnel({})", quoted_escaping_controls(text)));
 }

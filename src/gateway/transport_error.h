@@ -13,6 +13,8 @@ namespace smsotp::gateway {
 CausePtr connect_failure(CausePtr cause);
 // "dns error" / "tcp connect error" / "tcp open error", above the error.
 CausePtr connector_cause(std::string_view what, const boost::system::error_code& error);
+// The TLS layer could not be set up for a connection (its library or trust).
+CausePtr tls_setup_cause(std::string_view text);
 // A tunnel text of the proxy route.
 CausePtr tunnel_cause(std::string_view text);
 // Any error code: an OS error as "message (os error N)", others with their own message.

@@ -51,6 +51,23 @@ TEST_F(ExchangeTls, SendTrustedThroughTheBundleLeaksNothing) {
   EXPECT_EQ(r.status, 0);
 }
 
+// OpenSSL is loaded by the first TLS connection, so a plain-HTTP send never maps it; the dynamic
+// loader's own log (LD_DEBUG=libs, on standard error) tells which libraries a run loaded.
+TEST_F(ExchangeTls, OnlyATlsConnectionLoadsTheTlsLibrary) {
+  ScriptedServer plain(http_reply("200 OK"));
+  ScriptedServer secure(http_reply("200 OK"), TlsOptions{good_});
+  for (const auto& [url, loads] :
+       {std::pair{"http://127.0.0.1:" + std::to_string(plain.port()), false},
+        std::pair{https_url("localhost", secure), true}}) {
+    GatewayRun run({.host_url = url});
+    run.trust(ca_);
+    run.env()["LD_DEBUG"] = "libs";
+    const auto r = run.run();
+    EXPECT_EQ(r.out, "Successfully sent +15550100 the message: Hello\n") << url;
+    EXPECT_EQ(r.err.find("libssl.so") != std::string::npos, loads) << url;
+  }
+}
+
 TEST_F(ExchangeTls, TrustComesFromTheBundleOrTheHashedFolder) {
   ScriptedServer server(http_reply("204 No Content"), TlsOptions{good_});
   const TestCa other("some other CA");

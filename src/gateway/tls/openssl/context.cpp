@@ -1,32 +1,46 @@
 #include "gateway/tls/context.h"
 
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 
 #include "gateway/tls/openssl/context_state.h"
+#include "gateway/tls/openssl/library.h"
 
 namespace smsotp::gateway::tls {
 
 Context::Context(std::unique_ptr<State> state) : state_(std::move(state)) {}
 Context::~Context() = default;
 
+// The trust is read from files only when a handshake asks for an issuer, so there is nothing to
+// open yet.
 Result<std::unique_ptr<Context>, std::string> Context::create() {
-  std::unique_ptr<State> state;
-  try {
-    state = std::make_unique<State>();
-  } catch (const boost::system::system_error& e) {
-    return failure(std::string("cannot create the TLS context: ") + e.what());
+  return std::unique_ptr<Context>(new Context(std::make_unique<State>()));
+}
+
+Result<void, std::string> Context::prepare() {
+  State& state = *state_;
+  if (state.ssl) return {};
+  if (auto loaded = load_library(); !loaded) return loaded;
+  SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+  if (!context) {
+    const char* why = ERR_reason_error_string(ERR_get_error());
+    return failure(std::string("cannot create the TLS context: ") + (why ? why : "unknown error"));
   }
-  SSL_CTX* context = state->ssl.native_handle();
+  state.ssl.emplace(context);
   // TLS 1.0 to 1.2; the library's security level stays as configured, so it may still refuse
   // the older versions' weak signatures.
   SSL_CTX_set_min_proto_version(context, TLS1_VERSION);
   SSL_CTX_set_max_proto_version(context, TLS1_2_VERSION);
+  SSL_CTX_set_options(context, SSL_OP_NO_COMPRESSION);
   SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
   SSL_CTX_set_session_cache_mode(context, SSL_SESS_CACHE_OFF);
   auto trust = Trust::install(context);
-  if (!trust) return failure(std::move(trust).error());
-  state->trust = std::move(*trust);
-  return std::unique_ptr<Context>(new Context(std::move(state)));
+  if (!trust) {
+    state.ssl.reset();
+    return failure(std::move(trust).error());
+  }
+  state.trust = std::move(*trust);
+  return {};
 }
 
 }  // namespace smsotp::gateway::tls

@@ -2,16 +2,19 @@
 
 #include <boost/asio/ssl/context.hpp>
 #include <memory>
+#include <optional>
 
 #include "gateway/tls/context.h"
 #include "gateway/tls/openssl/trust.h"
 
 namespace smsotp::gateway::tls {
 
+// Empty until prepare(): making the OpenSSL context loads the library and reads its
+// configuration, a few milliseconds that a plain-HTTP run has no use for.
 struct Context::State {
   // Declared before the context that uses it, so that it goes last.
   std::unique_ptr<Trust> trust;
-  boost::asio::ssl::context ssl{boost::asio::ssl::context::tls_client};
+  std::optional<boost::asio::ssl::context> ssl;
 };
 
 }  // namespace smsotp::gateway::tls

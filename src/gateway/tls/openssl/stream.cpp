@@ -54,9 +54,9 @@ class Over final : public Stream::Impl {
 }  // namespace
 
 Stream::Stream(const Context& context, asio::ip::tcp::socket next)
-    : impl_(std::make_unique<Over<asio::ip::tcp::socket>>(context.state().ssl, std::move(next))) {}
+    : impl_(std::make_unique<Over<asio::ip::tcp::socket>>(*context.state().ssl, std::move(next))) {}
 Stream::Stream(const Context& context, Stream next)
-    : impl_(std::make_unique<Over<Stream>>(context.state().ssl, std::move(next))) {}
+    : impl_(std::make_unique<Over<Stream>>(*context.state().ssl, std::move(next))) {}
 Stream::Stream(Stream&& other) noexcept = default;
 Stream& Stream::operator=(Stream&& other) noexcept = default;
 Stream::~Stream() = default;

@@ -31,4 +31,9 @@ Result<std::unique_ptr<Context>, std::string> Context::create() {
   return std::unique_ptr<Context>(new Context(std::move(state)));
 }
 
+// SChannel is part of the system and the credentials are cheap to hold, so create() did it all.
+Result<void, std::string> Context::prepare() {
+  return {};
+}
+
 }  // namespace smsotp::gateway::tls

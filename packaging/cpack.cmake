@@ -26,6 +26,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   # The library packages the binaries need, found by dpkg-shlibdeps (dpkg-dev).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # smsotp loads libssl itself at its first TLS connection, which dpkg-shlibdeps cannot see.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libssl3 (>= 3.0.0)")
   # The trust store that OpenSSL's default paths point at.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ca-certificates)
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS man-db)

@@ -104,6 +104,19 @@ std::optional<std::filesystem::path> find_chromium() {
 
 Browser::Browser(const std::filesystem::path& chromium) : socket_(io_) {
   pid_ = start_chromium(chromium, profile_.path());
+  try {
+    connect();
+  } catch (...) {
+    stop();
+    throw;
+  }
+}
+
+Browser::~Browser() {
+  stop();
+}
+
+void Browser::connect() {
   const auto deadline = std::chrono::steady_clock::now() + start_limit;
   std::optional<std::string> address;
   while (!(address = devtools_address(file_text(profile_.path() / "stderr")))) {
@@ -152,9 +165,9 @@ Browser::Browser(const std::filesystem::path& chromium) : socket_(io_) {
                      {{"targetId", target["targetId"]}, {"flatten", true}})["sessionId"];
 }
 
-Browser::~Browser() {
+void Browser::stop() {
   if (pid_ <= 0) return;
-  if (!broken_) {
+  if (!broken_ && socket_.is_open()) {
     try {
       command("Browser.close", json::object());
     } catch (const std::exception&) {
@@ -172,6 +185,7 @@ Browser::~Browser() {
   ::kill(-pid_, SIGKILL);
   int status = 0;
   ::waitpid(pid_, &status, 0);
+  pid_ = -1;
 }
 
 void Browser::run_for(std::chrono::steady_clock::duration limit, const bool& done) {

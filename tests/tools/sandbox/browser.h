@@ -51,6 +51,10 @@ class Browser {
   std::string continue_next_request(const std::string& name, const std::string& value);
 
  private:
+  // Reads the address Chromium prints, opens the DevTools socket and attaches to a new tab.
+  void connect();
+  // Closes the browser, or ends its processes when it does not close in time.
+  void stop();
   nlohmann::json command(const std::string& method, nlohmann::json params);
   nlohmann::json next_message();
   void run_for(std::chrono::steady_clock::duration limit, const bool& done);

@@ -7,8 +7,8 @@
 namespace smsotp::platform {
 
 // Readies the process for the run: standard streams that later files and sockets cannot take
-// over, and a closed pipe that surfaces as a write error rather than ending the process. Call
-// first.
+// over, a closed pipe that surfaces as a write error rather than ending the process, and the
+// allocator set for a short run. Call first.
 void prepare_process();
 
 // The command-line arguments, the program's path first, as UTF-8. An argument that is not

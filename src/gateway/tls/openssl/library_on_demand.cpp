@@ -31,7 +31,7 @@ struct Loaded {
 const Loaded& loaded() {
   static const Loaded library = [] {
     Loaded result;
-    result.handle = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+    result.handle = dlopen(kLibrary, RTLD_LAZY | RTLD_LOCAL);
     if (!result.handle) {
       const char* why = dlerror();
       result.error = std::string("cannot load the TLS library: ") + (why ? why : kLibrary);

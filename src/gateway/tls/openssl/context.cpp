@@ -1,9 +1,9 @@
 #include "gateway/tls/context.h"
 
-#include <openssl/err.h>
 #include <openssl/ssl.h>
 
 #include "gateway/tls/openssl/context_state.h"
+#include "gateway/tls/openssl/error_text.h"
 #include "gateway/tls/openssl/library.h"
 
 namespace smsotp::gateway::tls {
@@ -22,10 +22,7 @@ Result<void, std::string> Context::prepare() {
   if (state.ssl) return {};
   if (auto loaded = load_library(); !loaded) return loaded;
   SSL_CTX* context = SSL_CTX_new(TLS_client_method());
-  if (!context) {
-    const char* why = ERR_reason_error_string(ERR_get_error());
-    return failure(std::string("cannot create the TLS context: ") + (why ? why : "unknown error"));
-  }
+  if (!context) return failure("cannot create the TLS context: " + openssl_error_text());
   state.ssl.emplace(context);
   // TLS 1.0 to 1.2; the library's security level stays as configured, so it may still refuse
   // the older versions' weak signatures.

@@ -7,6 +7,7 @@
 
 #include <mutex>
 
+#include "gateway/tls/openssl/error_text.h"
 #include "platform/environment.h"
 
 namespace smsotp::gateway::tls {
@@ -24,12 +25,6 @@ struct Trust::State {
 namespace {
 
 using platform::environment_variable;
-
-std::string openssl_error_text() {
-  const unsigned long code = ERR_get_error();
-  const char* reason = code ? ERR_reason_error_string(code) : nullptr;
-  return reason ? reason : "unknown error";
-}
 
 // The bundle lookup: loads the whole PEM bundle into the store on first need, then answers
 // from the store.

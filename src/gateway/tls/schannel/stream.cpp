@@ -166,10 +166,8 @@ class Stream::Impl {
     }
     SECURITY_STATUS status = QueryContextAttributesW(&context_, SECPKG_ATTR_STREAM_SIZES, &sizes_);
     if (status != SEC_E_OK) co_return status_error(status);
-    if (const std::int32_t refused = check_server_certificate(context_, server_name_)) {
-      co_return status_error(refused);
-    }
-    co_return error_code();
+    const auto checked = check_server_certificate(context_, server_name_);
+    co_return checked ? error_code() : status_error(checked.error());
   }
 
   // One call of the handshake; the token to send goes into `token`.

@@ -30,11 +30,12 @@ Failure<std::int32_t> last_error() {
 
 }  // namespace
 
-Result<void, std::int32_t> check_server_certificate(CtxtHandle& context,
+Result<void, std::int32_t> check_server_certificate(const SecurityFunctionTableW& security,
+                                                    CtxtHandle& context,
                                                     const std::wstring& server_name) {
   PCCERT_CONTEXT presented = nullptr;
   const SECURITY_STATUS queried =
-      QueryContextAttributesW(&context, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &presented);
+      security.QueryContextAttributesW(&context, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &presented);
   if (queried != SEC_E_OK) return failure(static_cast<std::int32_t>(queried));
   const std::unique_ptr<const CERT_CONTEXT, FreeCertificate> certificate(presented);
 

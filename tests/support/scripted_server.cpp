@@ -1,6 +1,7 @@
 #include "support/scripted_server.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -10,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <stdexcept>
 
@@ -62,6 +64,34 @@ std::string read_request(Read read) {
     if (got <= 0) return data;
     data.append(buffer, static_cast<std::size_t>(got));
   }
+}
+
+// Sends a HelloRequest.
+bool request_renegotiation(SSL* tls) {
+  return SSL_renegotiate(tls) == 1 && SSL_do_handshake(tls) == 1;
+}
+
+// Takes in the client's new handshake after a HelloRequest, for three seconds at most. The socket
+// reads without blocking meanwhile, because a client that has renegotiated waits for the reply and
+// sends nothing more.
+bool finish_renegotiation(SSL* tls, int fd) {
+  if (SSL_renegotiate_pending(tls) == 0) return true;
+  const int flags = ::fcntl(fd, F_GETFL);
+  ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  for (;;) {
+    char byte;
+    const int n = SSL_peek(tls, &byte, 1);
+    if (SSL_renegotiate_pending(tls) == 0) break;
+    if (n > 0 || SSL_get_error(tls, n) != SSL_ERROR_WANT_READ) break;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd waiting{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&waiting, 1, static_cast<int>(left.count())) <= 0) break;
+  }
+  ::fcntl(fd, F_SETFL, flags);
+  ERR_clear_error();
+  return SSL_renegotiate_pending(tls) == 0;
 }
 
 }  // namespace
@@ -125,7 +155,7 @@ void ScriptedServer::handle(int fd, std::size_t index) {
   if (tls_context_) {
     tls = SSL_new(static_cast<SSL_CTX*>(tls_context_));
     SSL_set_fd(tls, fd);
-    if (SSL_accept(tls) != 1) {
+    if (SSL_accept(tls) != 1 || (reply.renegotiate_before_request && !request_renegotiation(tls))) {
       ERR_clear_error();
       SSL_free(tls);
       return;
@@ -138,6 +168,20 @@ void ScriptedServer::handle(int fd, std::size_t index) {
     std::string request = read_request(read);
     const std::lock_guard lock(mutex_);
     requests_.push_back(std::move(request));
+  }
+  if (tls) {
+    // One asked for before the request ends before another is asked for.
+    const bool before = reply.renegotiate_before_request;
+    const bool after = reply.renegotiate_after_request;
+    const bool renegotiated =
+        (!before || finish_renegotiation(tls, fd)) &&
+        (!after || (request_renegotiation(tls) && finish_renegotiation(tls, fd)));
+    if (!renegotiated) {
+      ERR_clear_error();
+      SSL_free(tls);
+      return;
+    }
+    renegotiations_ += std::size_t{before} + std::size_t{after};
   }
   const auto send_all = [&](const std::string& bytes) {
     if (tls) return SSL_write(tls, bytes.data(), static_cast<int>(bytes.size())) > 0;

@@ -26,6 +26,11 @@ struct Reply {
   std::size_t repeat = 0;
   // Over TLS, end with a close_notify; false closes the connection without one.
   bool close_notify = true;
+  // Over TLS 1.2, ask the client to renegotiate (a HelloRequest) right after the handshake and/or
+  // once the request is in. The reply waits until the client has renegotiated, for three seconds
+  // at most; a client that does not is closed on without one.
+  bool renegotiate_before_request = false;
+  bool renegotiate_after_request = false;
 };
 
 struct TlsOptions {
@@ -51,6 +56,8 @@ class ScriptedServer {
   // as sending one.
   std::vector<std::string> requests() const;
   std::size_t connections() const { return connections_; }
+  // The renegotiations asked for that the clients went through with.
+  std::size_t renegotiations() const { return renegotiations_; }
 
  private:
   void serve();
@@ -63,6 +70,7 @@ class ScriptedServer {
   std::uint16_t port_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<std::size_t> connections_{0};
+  std::atomic<std::size_t> renegotiations_{0};
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
   std::thread thread_;

@@ -2,6 +2,7 @@
 // file's name, the request against the Linux build's, trust from the prefix's certificate
 // store, the registry's proxy and what reaches pipes.
 #include <gtest/gtest.h>
+#include <openssl/tls1.h>
 
 #include "support/gateway_run.h"
 #include "support/scripted_server.h"
@@ -96,6 +97,49 @@ TEST_F(WindowsProgram, UntrustedExpiredOrMisnamedServersFailBeforeAnyRequest) {
     // SChannel checks the chain after the handshake, so the server may see a connection, but
     // never a byte of the request.
     for (const auto& request : server.requests()) EXPECT_EQ(request, "") << what;
+  }
+}
+
+// A gateway may ask to renegotiate (a TLS 1.2 HelloRequest), as one does for a path that wants a
+// client certificate, and then waits for the client's new hello before it answers. The Linux
+// build goes through with it. Wine's SChannel cannot: after DecryptMessage has returned
+// SEC_I_RENEGOTIATE, InitializeSecurityContext given no input asks for more input instead of
+// making the new ClientHello, so nothing goes out and the run ends only when the server gives up.
+// That the stream asks for the hello at once, and checks the new handshake's certificate, is
+// shown against a fake SChannel in tests/gateway/tls/schannel/stream_test.cpp.
+TEST_F(WindowsProgram, RenegotiationThatWineCannotMakeEndsWhenTheServerGivesUp) {
+  const TrustedRoot root(shared_ca());
+  const struct {
+    const char* when;
+    bool before;  // right after the handshake, before the request is sent
+    bool after;   // once the request is in
+  } cases[] = {
+      {"before the request", true, false},
+      {"after the request", false, true},
+      {"before and after", true, true},
+  };
+  for (const auto& c : cases) {
+    ScriptedServer server(
+        [&](std::size_t) {
+          return Reply{.bytes = http_reply("200 OK"),
+                       .renegotiate_before_request = c.before,
+                       .renegotiate_after_request = c.after};
+        },
+        TlsOptions{shared_server_identity(), TLS1_2_VERSION, TLS1_2_VERSION});
+    const GatewaySettings settings{.host_url = url("https", "localhost", server)};
+    GatewayRun linux_run(settings);
+    linux_run.trust(shared_ca());
+    EXPECT_EQ(linux_run.run().out, "Successfully sent +15550100 the message: Hello\n") << c.when;
+    const std::size_t made = std::size_t{c.before} + std::size_t{c.after};
+    EXPECT_EQ(server.renegotiations(), made) << c.when;
+
+    const auto r = WindowsRun(settings).run();
+    EXPECT_FALSE(r.timed_out) << c.when;
+    EXPECT_EQ(r.out, "Error sending request: error sending request for url (" + settings.host_url +
+                         "/sms/send): connection closed before message completed\n")
+        << c.when << ": " << r.err;
+    EXPECT_EQ(r.status, 1) << c.when;
+    EXPECT_EQ(server.renegotiations(), made) << c.when;
   }
 }
 

@@ -24,17 +24,19 @@ struct FreeChain {
   void operator()(const CERT_CHAIN_CONTEXT* chain) const { CertFreeCertificateChain(chain); }
 };
 
-std::int32_t last_error() {
-  return static_cast<std::int32_t>(GetLastError());
+Failure<std::int32_t> last_error() {
+  return failure(static_cast<std::int32_t>(GetLastError()));
 }
 
 }  // namespace
 
-std::int32_t check_server_certificate(CtxtHandle& context, const std::wstring& server_name) {
+Result<void, std::int32_t> check_server_certificate(const SecurityFunctionTableW& security,
+                                                    CtxtHandle& context,
+                                                    const std::wstring& server_name) {
   PCCERT_CONTEXT presented = nullptr;
   const SECURITY_STATUS queried =
-      QueryContextAttributesW(&context, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &presented);
-  if (queried != SEC_E_OK) return static_cast<std::int32_t>(queried);
+      security.QueryContextAttributesW(&context, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &presented);
+  if (queried != SEC_E_OK) return failure(static_cast<std::int32_t>(queried));
   const std::unique_ptr<const CERT_CONTEXT, FreeCertificate> certificate(presented);
 
   // Server authentication, or either of the two server-gated-cryptography usages.

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "common/result.h"
+
 namespace smsotp::gateway::tls {
 
 // Trust error bits of a chain, as the chain engine reports them.
@@ -22,7 +24,8 @@ inline constexpr std::int32_t kStatusRevoked = static_cast<std::int32_t>(0x80092
 // trouble is an unknown status, never when a certificate is known to be revoked.
 bool overlook_revocation(std::uint32_t chain_errors);
 
-// The status that the connection fails with, or 0 when it may go on.
-std::int32_t certificate_verdict(std::uint32_t chain_errors, std::int32_t policy_status);
+// Succeeds when the connection may go on, else fails with the status that it fails with.
+Result<void, std::int32_t> certificate_verdict(std::uint32_t chain_errors,
+                                               std::int32_t policy_status);
 
 }  // namespace smsotp::gateway::tls

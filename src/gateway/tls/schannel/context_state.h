@@ -7,6 +7,9 @@ namespace smsotp::gateway::tls {
 
 struct Context::State {
   CredHandle credentials{};
+  // The connections call SChannel through the security interface's table of functions, so that
+  // a test can put a fake one in its place.
+  SecurityFunctionTableW* security = InitSecurityInterfaceW();
 
   State() = default;
   State(const State&) = delete;

@@ -50,11 +50,13 @@ class Stream::Impl {
   using Next = std::variant<asio::ip::tcp::socket, Stream>;
 
   Impl(const Context& context, Next next)
-      : next_(std::move(next)), credentials_(&context.state().credentials) {}
+      : next_(std::move(next)),
+        security_(*context.state().security),
+        credentials_(&context.state().credentials) {}
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
   ~Impl() {
-    if (has_context_) DeleteSecurityContext(&context_);
+    if (has_context_) security_.DeleteSecurityContext(&context_);
   }
 
   executor_type get_executor() {
@@ -87,7 +89,7 @@ class Stream::Impl {
             {0, SECBUFFER_EMPTY, nullptr},
             {0, SECBUFFER_EMPTY, nullptr}};
         SecBufferDesc message{SECBUFFER_VERSION, 4, parts};
-        const SECURITY_STATUS status = DecryptMessage(&context_, &message, 0, nullptr);
+        const SECURITY_STATUS status = security_.DecryptMessage(&context_, &message, 0, nullptr);
         if (status == SEC_E_OK || status == SEC_I_RENEGOTIATE || status == SEC_I_CONTEXT_EXPIRED) {
           std::span<const char> plain;
           std::size_t extra = 0;
@@ -127,7 +129,7 @@ class Stream::Impl {
                           {sizes_.cbTrailer, SECBUFFER_STREAM_TRAILER, trailer},
                           {0, SECBUFFER_EMPTY, nullptr}};
     SecBufferDesc message{SECBUFFER_VERSION, 4, parts};
-    const SECURITY_STATUS status = EncryptMessage(&context_, 0, &message, 0);
+    const SECURITY_STATUS status = security_.EncryptMessage(&context_, 0, &message, 0);
     if (status != SEC_E_OK) co_return Transfer{status_error(status), 0};
     const std::size_t size = parts[0].cbBuffer + parts[1].cbBuffer + parts[2].cbBuffer;
     if (const error_code failed = co_await send({record.data(), size})) {
@@ -138,9 +140,11 @@ class Stream::Impl {
 
  private:
   // The handshake (or a renegotiation the server asked for), then the check of the server's
-  // certificate, which SChannel leaves to the program.
+  // certificate, which SChannel leaves to the program. Either way the client speaks first: a
+  // server that asks to renegotiate waits for the new ClientHello, which SChannel makes from
+  // what the record buffer holds (often nothing).
   awaitable<error_code> negotiate() {
-    bool wait_for_peer = has_context_ && records_.undecrypted().empty();
+    bool wait_for_peer = false;
     for (;;) {
       if (wait_for_peer) {
         if (const error_code failed = co_await receive()) co_return failed;
@@ -164,12 +168,11 @@ class Stream::Impl {
         co_return status_error(status);
       }
     }
-    SECURITY_STATUS status = QueryContextAttributesW(&context_, SECPKG_ATTR_STREAM_SIZES, &sizes_);
+    const SECURITY_STATUS status =
+        security_.QueryContextAttributesW(&context_, SECPKG_ATTR_STREAM_SIZES, &sizes_);
     if (status != SEC_E_OK) co_return status_error(status);
-    if (const std::int32_t refused = check_server_certificate(context_, server_name_)) {
-      co_return status_error(refused);
-    }
-    co_return error_code();
+    const auto checked = check_server_certificate(security_, context_, server_name_);
+    co_return checked ? error_code() : status_error(checked.error());
   }
 
   // One call of the handshake; the token to send goes into `token`.
@@ -180,8 +183,9 @@ class Stream::Impl {
     wchar_t* const target = target_.empty() ? nullptr : target_.data();
     SECURITY_STATUS status;
     if (!has_context_) {
-      status = InitializeSecurityContextW(credentials_, nullptr, target, kRequest, 0, 0, nullptr, 0,
-                                          &context_, &out_desc, &attributes, nullptr);
+      status = security_.InitializeSecurityContextW(credentials_, nullptr, target, kRequest, 0, 0,
+                                                    nullptr, 0, &context_, &out_desc, &attributes,
+                                                    nullptr);
       has_context_ = status == SEC_E_OK || status == SEC_I_CONTINUE_NEEDED;
     } else {
       const std::span<char> pending = records_.undecrypted();
@@ -189,15 +193,16 @@ class Stream::Impl {
           {static_cast<unsigned long>(pending.size()), SECBUFFER_TOKEN, pending.data()},
           {0, SECBUFFER_EMPTY, nullptr}};
       SecBufferDesc in_desc{SECBUFFER_VERSION, 2, in};
-      status = InitializeSecurityContextW(credentials_, &context_, target, kRequest, 0, 0, &in_desc,
-                                          0, &context_, &out_desc, &attributes, nullptr);
+      status = security_.InitializeSecurityContextW(credentials_, &context_, target, kRequest, 0, 0,
+                                                    &in_desc, 0, &context_, &out_desc, &attributes,
+                                                    nullptr);
       if (status != SEC_E_INCOMPLETE_MESSAGE) {
         records_.consumed_all_but(in[1].BufferType == SECBUFFER_EXTRA ? in[1].cbBuffer : 0);
       }
     }
     if (out.pvBuffer) {
       token.assign(static_cast<const char*>(out.pvBuffer), out.cbBuffer);
-      FreeContextBuffer(out.pvBuffer);
+      security_.FreeContextBuffer(out.pvBuffer);
     }
     return status;
   }
@@ -220,6 +225,7 @@ class Stream::Impl {
   }
 
   Next next_;
+  const SecurityFunctionTableW& security_;
   CredHandle* credentials_;
   CtxtHandle context_{};
   bool has_context_ = false;

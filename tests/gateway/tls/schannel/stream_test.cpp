@@ -2,6 +2,8 @@
 // a trusted one that closes with or without close_notify or dribbles its bytes in pieces, and
 // hostile certificates. The servers' test CA is in the current user's root store meanwhile: the
 // chain engine reads that store once per process, so it goes in before the test program starts.
+// The handshake loop is also driven through a fake of SChannel, for what a real server cannot
+// make SChannel under Wine do.
 #include "gateway/tls/stream.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +13,11 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +25,11 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "fake_security.h"
+#include "gateway/tls/schannel/context_state.h"
 
 namespace smsotp::gateway::tls {
 namespace {
@@ -156,6 +166,107 @@ TEST_F(SchannelStream, ServerOfferingOnlyTls13IsRefused) {
   EXPECT_TRUE(t.handshake);
   EXPECT_TRUE(t.failure.find("(os error -") != std::string::npos) << t.failure;
   EXPECT_EQ(requests("tls13only"), "");
+}
+
+// The first certificate of a PEM file that tls_servers.py wrote.
+PCCERT_CONTEXT certificate_of(const std::string& flavour) {
+  const std::string pem = file_text(servers_dir() / (flavour + ".pem"));
+  const std::string_view end_line = "-----END CERTIFICATE-----";
+  const std::size_t end = pem.find(end_line);
+  if (end == std::string::npos) return nullptr;
+  const auto length = static_cast<DWORD>(end + end_line.size());
+  DWORD size = 0;
+  if (!CryptStringToBinaryA(pem.data(), length, CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr,
+                            nullptr)) {
+    return nullptr;
+  }
+  std::vector<BYTE> der(size);
+  if (!CryptStringToBinaryA(pem.data(), length, CRYPT_STRING_BASE64HEADER, der.data(), &size,
+                            nullptr, nullptr)) {
+    return nullptr;
+  }
+  return CertCreateCertificateContext(X509_ASN_ENCODING, der.data(), size);
+}
+
+// A server that asks to renegotiate waits for the client's new hello, so the client must send it
+// without waiting for the peer; the new handshake's certificate is checked like the first one's.
+TEST_F(SchannelStream, RenegotiationRequestIsAnsweredAtOnceAndItsCertificateChecked) {
+  const struct {
+    std::string renegotiated;  // whose certificate the new handshake presents
+    std::string received;
+    int end;  // the status that ends the reading; 0: end of stream
+  } cases[] = {
+      {"good", "pong", 0},             // the same server again
+      {"wrongname", "", -2146762481},  // CERT_E_CN_NO_MATCH
+  };
+  for (const auto& c : cases) {
+    FakeSecurity fake({certificate_of("good"), certificate_of(c.renegotiated)});
+    auto context = Context::create();
+    ASSERT_TRUE(context);
+    (*context)->state().security = &fake.table();
+
+    asio::io_context io;
+    tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
+    const tcp::endpoint address = acceptor.local_endpoint();
+    tcp::socket peer(io);
+    // A client that waits for the peer while the peer waits for it: the peer gives up.
+    asio::steady_timer patience(io, std::chrono::seconds(5));
+    patience.async_wait([&](error_code cancelled) {
+      if (cancelled) return;
+      error_code ignored;
+      peer.close(ignored);
+      acceptor.close(ignored);
+    });
+    // The peer answers each line of the client's with the next line here.
+    std::vector<std::string> heard;
+    auto play_peer = [&]() -> asio::awaitable<void> {
+      co_await acceptor.async_accept(peer, kTuple);
+      std::string in;
+      for (const std::string_view answer :
+           {"welcome\n", "hello request\n", "welcome\ndata pong\n"}) {
+        auto [failed, n] =
+            co_await asio::async_read_until(peer, asio::dynamic_buffer(in), '\n', kTuple);
+        if (failed) break;
+        heard.push_back(in.substr(0, n - 1));
+        in.erase(0, n);
+        co_await asio::async_write(peer, asio::buffer(answer), kTuple);
+      }
+      error_code ignored;
+      peer.close(ignored);
+      patience.cancel();
+    };
+    error_code handshake;
+    std::string received;
+    error_code end;
+    auto play_client = [&]() -> asio::awaitable<void> {
+      tcp::socket socket(io);
+      co_await socket.async_connect(address, kTuple);
+      Stream stream(**context, std::move(socket));
+      std::tie(handshake) =
+          co_await stream.async_handshake(url::Host{url::HostKind::kDomain, "localhost"}, kTuple);
+      if (handshake) co_return;
+      co_await asio::async_write(stream, asio::buffer(std::string_view("ping")), kTuple);
+      std::array<char, 64> piece;
+      for (;;) {
+        auto [failed, got] = co_await stream.async_read_some(asio::buffer(piece), kTuple);
+        received.append(piece.data(), got);
+        if (failed) {
+          end = failed;
+          break;
+        }
+      }
+    };
+    asio::co_spawn(io, play_peer(), asio::detached);
+    asio::co_spawn(io, play_client(), asio::detached);
+    io.run();
+
+    EXPECT_FALSE(handshake) << c.renegotiated << ": " << handshake.value();
+    EXPECT_EQ(heard, (std::vector<std::string>{"hello", "data ping", "hello"})) << c.renegotiated;
+    EXPECT_EQ(received, c.received) << c.renegotiated;
+    const error_code expected =
+        c.end ? error_code(c.end, boost::system::system_category()) : asio::error::eof;
+    EXPECT_EQ(end, expected) << c.renegotiated << ": " << end.value() << " " << end.message();
+  }
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ TEST(CertificateVerdict, JoinsTheChainErrorsAndThePolicyStatus) {
     const char* name;
     std::uint32_t chain_errors;
     std::int32_t policy_status;
-    std::int32_t verdict;
+    std::int32_t verdict;  // 0: the connection goes on
   } cases[] = {
       {"clean", 0, 0, 0},
       {"revocation unknown", kChainRevocationUnknown | kChainOfflineRevocation, 0, 0},
@@ -24,7 +24,8 @@ TEST(CertificateVerdict, JoinsTheChainErrorsAndThePolicyStatus) {
       {"revoked the policy passed", kChainIsRevoked | kChainRevocationUnknown, 0, kStatusRevoked},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(certificate_verdict(c.chain_errors, c.policy_status), c.verdict) << c.name;
+    const auto verdict = certificate_verdict(c.chain_errors, c.policy_status);
+    EXPECT_EQ(verdict ? 0 : verdict.error(), c.verdict) << c.name;
   }
   EXPECT_EQ(kStatusChaining, -2146762486);
 }

@@ -51,21 +51,31 @@ TEST_F(ExchangeTls, SendTrustedThroughTheBundleLeaksNothing) {
   EXPECT_EQ(r.status, 0);
 }
 
-// OpenSSL is loaded by the first TLS connection, so a plain-HTTP send never maps it; the dynamic
-// loader's own log (LD_DEBUG=libs, on standard error) tells which libraries a run loaded.
-TEST_F(ExchangeTls, OnlyATlsConnectionLoadsTheTlsLibrary) {
+// The TLS context is made by the first TLS connection, so a plain-HTTP send never reads
+// OpenSSL's configuration: one that fails every TLS set-up leaves it untouched.
+TEST_F(ExchangeTls, OnlyATlsConnectionSetsUpTheTlsLibrary) {
   ScriptedServer plain(http_reply("200 OK"));
   ScriptedServer secure(http_reply("200 OK"), TlsOptions{good_});
-  for (const auto& [url, loads] :
-       {std::pair{"http://127.0.0.1:" + std::to_string(plain.port()), false},
-        std::pair{https_url("localhost", secure), true}}) {
+  for (const auto& [url, out] :
+       {std::pair{"http://127.0.0.1:" + std::to_string(plain.port()),
+                  std::string("Successfully sent +15550100 the message: Hello\n")},
+        std::pair{https_url("localhost", secure),
+                  "Error sending request: error sending request for url (" +
+                      https_url("localhost", secure) +
+                      "/sms/send): error trying to connect: cannot create the TLS context: "}}) {
     GatewayRun run({.host_url = url});
     run.trust(ca_);
-    run.env()["LD_DEBUG"] = "libs";
+    run.env()["OPENSSL_CONF"] =
+        run.dir()
+            .write("openssl.cnf",
+                   "config_diagnostics = 1\nopenssl_conf = init\n[init]\nssl_conf = missing\n")
+            .string();
     const auto r = run.run();
-    EXPECT_EQ(r.out, "Successfully sent +15550100 the message: Hello\n") << url;
-    EXPECT_EQ(r.err.find("libssl.so") != std::string::npos, loads) << url;
+    EXPECT_TRUE(r.out.starts_with(out)) << r.out;
+    EXPECT_EQ(r.status, url.starts_with("http:") ? 0 : 1) << url;
   }
+  EXPECT_EQ(plain.requests().size(), 1u);
+  EXPECT_EQ(secure.requests().size(), 0u);
 }
 
 TEST_F(ExchangeTls, TrustComesFromTheBundleOrTheHashedFolder) {

@@ -4,7 +4,6 @@
 
 #include "gateway/tls/openssl/context_state.h"
 #include "gateway/tls/openssl/error_text.h"
-#include "gateway/tls/openssl/library.h"
 
 namespace smsotp::gateway::tls {
 
@@ -20,7 +19,6 @@ Result<std::unique_ptr<Context>, std::string> Context::create() {
 Result<void, std::string> Context::prepare() {
   State& state = *state_;
   if (state.ssl) return {};
-  if (auto loaded = load_library(); !loaded) return loaded;
   SSL_CTX* context = SSL_CTX_new(TLS_client_method());
   if (!context) return failure("cannot create the TLS context: " + openssl_error_text());
   state.ssl.emplace(context);

@@ -9,8 +9,8 @@
 
 namespace smsotp::gateway::tls {
 
-// Empty until prepare(): making the OpenSSL context loads the library and reads its
-// configuration, a few milliseconds that a plain-HTTP run has no use for.
+// Empty until prepare(): making the OpenSSL context reads the library's configuration and loads
+// its providers, a few milliseconds that a plain-HTTP run has no use for.
 struct Context::State {
   // Declared before the context that uses it, so that it goes last.
   std::unique_ptr<Trust> trust;

@@ -51,21 +51,31 @@ TEST_F(ExchangeTls, SendTrustedThroughTheBundleLeaksNothing) {
   EXPECT_EQ(r.status, 0);
 }
 
-// OpenSSL is loaded by the first TLS connection, so a plain-HTTP send never maps it; the dynamic
-// loader's own log (LD_DEBUG=libs, on standard error) tells which libraries a run loaded.
-TEST_F(ExchangeTls, OnlyATlsConnectionLoadsTheTlsLibrary) {
+// The TLS context is made by the first TLS connection, so a plain-HTTP send never reads
+// OpenSSL's configuration: one that fails every TLS set-up leaves it untouched.
+TEST_F(ExchangeTls, OnlyATlsConnectionSetsUpTheTlsLibrary) {
   ScriptedServer plain(http_reply("200 OK"));
   ScriptedServer secure(http_reply("200 OK"), TlsOptions{good_});
-  for (const auto& [url, loads] :
-       {std::pair{"http://127.0.0.1:" + std::to_string(plain.port()), false},
-        std::pair{https_url("localhost", secure), true}}) {
+  for (const auto& [url, out] :
+       {std::pair{"http://127.0.0.1:" + std::to_string(plain.port()),
+                  std::string("Successfully sent +15550100 the message: Hello\n")},
+        std::pair{https_url("localhost", secure),
+                  "Error sending request: error sending request for url (" +
+                      https_url("localhost", secure) +
+                      "/sms/send): error trying to connect: cannot create the TLS context: "}}) {
     GatewayRun run({.host_url = url});
     run.trust(ca_);
-    run.env()["LD_DEBUG"] = "libs";
+    run.env()["OPENSSL_CONF"] =
+        run.dir()
+            .write("openssl.cnf",
+                   "config_diagnostics = 1\nopenssl_conf = init\n[init]\nssl_conf = missing\n")
+            .string();
     const auto r = run.run();
-    EXPECT_EQ(r.out, "Successfully sent +15550100 the message: Hello\n") << url;
-    EXPECT_EQ(r.err.find("libssl.so") != std::string::npos, loads) << url;
+    EXPECT_TRUE(r.out.starts_with(out)) << r.out;
+    EXPECT_EQ(r.status, url.starts_with("http:") ? 0 : 1) << url;
   }
+  EXPECT_EQ(plain.requests().size(), 1u);
+  EXPECT_EQ(secure.requests().size(), 0u);
 }
 
 TEST_F(ExchangeTls, TrustComesFromTheBundleOrTheHashedFolder) {
@@ -163,6 +173,59 @@ TEST_F(ExchangeTls, ServerOfferingTls12IsAccepted) {
   GatewayRun run({.host_url = https_url("localhost", server)});
   run.trust(ca_);
   EXPECT_EQ(run.run().status, 0);
+}
+
+// TLS 1.0 and 1.1 sign a key exchange with MD5+SHA-1 or SHA-1 only, which the security level
+// lets through for those versions alone: a TLS 1.2 server must still sign with a stronger hash,
+// and the level's other rules (here the sizes of keys and groups) hold for every version. The
+// servers lower their own level to speak the old versions at all.
+TEST_F(ExchangeTls, OldVersionsAreReachedWithTheirOwnSignatures) {
+  const KeyPair rsa = ca_.issue({.rsa_bits = 2048});
+  const KeyPair weak_rsa = ca_.issue({.rsa_bits = 1024});
+  const struct {
+    std::string name;
+    const KeyPair& identity;
+    int version;
+    std::string ciphers;
+    std::string signature_algorithms;
+    std::string cause;  // empty: the send succeeds
+    std::string dh_group = "";
+  } cases[] = {
+      {"TLS 1.0 ECDHE-RSA", rsa, TLS1_VERSION, "ECDHE-RSA-AES128-SHA", "", ""},
+      {"TLS 1.0 ECDHE-ECDSA", good_, TLS1_VERSION, "ECDHE-ECDSA-AES256-SHA", "", ""},
+      {"TLS 1.0 DHE-RSA", rsa, TLS1_VERSION, "DHE-RSA-AES128-SHA", "", ""},
+      {"TLS 1.0 RSA key exchange", rsa, TLS1_VERSION, "AES128-SHA", "", ""},
+      {"TLS 1.1 ECDHE-RSA", rsa, TLS1_1_VERSION, "ECDHE-RSA-AES256-SHA", "", ""},
+      {"TLS 1.1 ECDHE-ECDSA", good_, TLS1_1_VERSION, "ECDHE-ECDSA-AES128-SHA", "", ""},
+      {"TLS 1.1 RSA key exchange", rsa, TLS1_1_VERSION, "AES256-SHA", "", ""},
+      {"TLS 1.0 with a 1024-bit key", weak_rsa, TLS1_VERSION, "ECDHE-RSA-AES128-SHA", "",
+       "certificate verify failed: EE certificate key too weak"},
+      {"TLS 1.0 DHE with a 1024-bit group", rsa, TLS1_VERSION, "DHE-RSA-AES128-SHA", "",
+       "dh key too small", "dh_1024_160"},
+      {"TLS 1.2 RSA signing with SHA-1 only", rsa, TLS1_2_VERSION, "ECDHE-RSA-AES128-SHA",
+       "RSA+SHA1", "sslv3 alert handshake failure"},
+      {"TLS 1.2 ECDSA signing with SHA-1 only", good_, TLS1_2_VERSION, "ECDHE-ECDSA-AES128-SHA",
+       "ECDSA+SHA1", "sslv3 alert handshake failure"},
+  };
+  for (const auto& c : cases) {
+    ScriptedServer server(http_reply("200 OK"),
+                          TlsOptions{.identity = c.identity,
+                                     .min_version = c.version,
+                                     .max_version = c.version,
+                                     .ciphers = c.ciphers + ":@SECLEVEL=0",
+                                     .signature_algorithms = c.signature_algorithms,
+                                     .dh_group = c.dh_group});
+    GatewayRun run({.host_url = https_url("localhost", server)});
+    run.trust(ca_);
+    const auto r = run.run();
+    EXPECT_EQ(r.out, c.cause.empty() ? "Successfully sent +15550100 the message: Hello\n"
+                                     : "Error sending request: error sending request for url (" +
+                                           https_url("localhost", server) +
+                                           "/sms/send): error trying to connect: " + c.cause + "\n")
+        << c.name << ": " << r.err;
+    EXPECT_EQ(r.status, c.cause.empty() ? 0 : 1) << c.name;
+    EXPECT_EQ(server.requests().size(), c.cause.empty() ? 1u : 0u) << c.name;
+  }
 }
 
 TEST_F(ExchangeTls, CloseWithoutCloseNotifyReadsAsAClose) {

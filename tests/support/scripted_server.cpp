@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <poll.h>
@@ -21,8 +22,35 @@ namespace smsotp::testing {
 
 namespace {
 
+EVP_PKEY* dh_parameters(const std::string& group) {
+  EVP_PKEY_CTX* generator = EVP_PKEY_CTX_new_from_name(nullptr, "DH", nullptr);
+  EVP_PKEY* parameters = nullptr;
+  if (generator && EVP_PKEY_paramgen_init(generator) > 0 &&
+      EVP_PKEY_CTX_set_group_name(generator, group.c_str()) > 0) {
+    EVP_PKEY_paramgen(generator, &parameters);
+  }
+  EVP_PKEY_CTX_free(generator);
+  return parameters;
+}
+
 SSL_CTX* make_tls_context(const TlsOptions& options) {
   SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+  // First, since the cipher list may lower the security level that the identity must meet.
+  if (!ctx ||
+      (!options.ciphers.empty() && !SSL_CTX_set_cipher_list(ctx, options.ciphers.c_str())) ||
+      (!options.signature_algorithms.empty() &&
+       !SSL_CTX_set1_sigalgs_list(ctx, options.signature_algorithms.c_str()))) {
+    SSL_CTX_free(ctx);
+    throw std::runtime_error("scripted server: bad cipher or signature list");
+  }
+  if (options.dh_group.empty()) {
+    SSL_CTX_set_dh_auto(ctx, 1);
+  } else if (EVP_PKEY* group = dh_parameters(options.dh_group);
+             !group || !SSL_CTX_set0_tmp_dh_pkey(ctx, group)) {
+    EVP_PKEY_free(group);
+    SSL_CTX_free(ctx);
+    throw std::runtime_error("scripted server: bad DH group " + options.dh_group);
+  }
   BIO* key_bio = BIO_new_mem_buf(options.identity.key_pem.data(),
                                  static_cast<int>(options.identity.key_pem.size()));
   EVP_PKEY* key = PEM_read_bio_PrivateKey(key_bio, nullptr, nullptr, nullptr);

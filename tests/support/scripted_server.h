@@ -37,6 +37,11 @@ struct TlsOptions {
   KeyPair identity;
   int min_version = 0;  // TLS1_VERSION ... TLS1_3_VERSION; 0: the library's default
   int max_version = 0;
+  // Below TLS 1.3, in OpenSSL's own syntax (such as "AES128-SHA:@SECLEVEL=0"); empty: the default.
+  std::string ciphers;
+  std::string signature_algorithms;
+  // The DHE group by name (such as "ffdhe2048"); empty: one that matches the certificate's key.
+  std::string dh_group;
 };
 
 class ScriptedServer {

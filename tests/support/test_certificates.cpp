@@ -3,6 +3,7 @@
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/rsa.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
@@ -105,7 +106,7 @@ TestCa::TestCa(const std::string& name) {
 KeyPair TestCa::issue(const CertificateSpec& wanted) const {
   const Key ca_key = read_key(root_.key_pem);
   const Cert ca_cert = read_cert(root_.cert_pem);
-  Key key(EVP_EC_gen("P-256"));
+  Key key(wanted.rsa_bits ? EVP_RSA_gen(wanted.rsa_bits) : EVP_EC_gen("P-256"));
   check(key != nullptr, "server key");
   Cert cert =
       make_cert(key.get(), wanted.common_name, ca_cert.get(), wanted.not_before, wanted.not_after);

@@ -21,6 +21,8 @@ struct CertificateSpec {
   // Validity relative to now; an expired certificate has both in the past.
   std::chrono::hours not_before{-1};
   std::chrono::hours not_after{24};
+  // 0: an EC key on P-256; else an RSA key of this many bits.
+  int rsa_bits = 0;
 };
 
 class TestCa {

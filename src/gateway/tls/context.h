@@ -13,7 +13,8 @@ namespace smsotp::gateway::tls {
 
 class Context {
  public:
-  // Fails with a description when the certificate store cannot be opened.
+  // Fails with a description when the TLS library refuses the client's settings; a backend that
+  // leaves all of its set-up to prepare() never fails here.
   static Result<std::unique_ptr<Context>, std::string> create();
 
   // Completes the set-up before a connection's first handshake; fails with a description when

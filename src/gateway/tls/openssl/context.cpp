@@ -4,7 +4,6 @@
 
 #include "gateway/tls/openssl/context_state.h"
 #include "gateway/tls/openssl/error_text.h"
-#include "gateway/tls/openssl/library.h"
 
 namespace smsotp::gateway::tls {
 
@@ -20,14 +19,14 @@ Result<std::unique_ptr<Context>, std::string> Context::create() {
 Result<void, std::string> Context::prepare() {
   State& state = *state_;
   if (state.ssl) return {};
-  if (auto loaded = load_library(); !loaded) return loaded;
   SSL_CTX* context = SSL_CTX_new(TLS_client_method());
   if (!context) return failure("cannot create the TLS context: " + openssl_error_text());
   state.ssl.emplace(context);
-  // TLS 1.0 to 1.2; the library's security level stays as configured, so it may still refuse
-  // the older versions' weak signatures.
+  // TLS 1.0 to 1.2, under the configured security level except for the signatures that the
+  // older versions cannot do without.
   SSL_CTX_set_min_proto_version(context, TLS1_VERSION);
   SSL_CTX_set_max_proto_version(context, TLS1_2_VERSION);
+  state.security.install(context);
   SSL_CTX_set_options(context, SSL_OP_NO_COMPRESSION);
   SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
   SSL_CTX_set_session_cache_mode(context, SSL_SESS_CACHE_OFF);

@@ -29,12 +29,12 @@ struct SchemeNotAllowed {
 using RedirectStep = std::variant<NotFollowed, HttpRequest, TooManyRedirects, SchemeNotAllowed>;
 
 // `current` is the request that got the final response `status` with `location` (the first
-// location header's raw value). A followed or refused redirect appends the
-// current URL to `visited`. The follow-up after 301, 302 and 303 is a GET without body and
-// without content headers; after 307 and 308 it repeats the method and body. The credential
-// headers are dropped when the scheme, host or port changes, so that neither another host nor a
-// clear-text connection gets them; the referer names the previous URL unless that would
-// leak an https address to an http one.
+// location header's raw value). A followed or refused redirect appends the current URL to
+// `visited`. The follow-up after 301, 302 and 303 is a GET without body and without content
+// headers; after 307 and 308 it repeats the method and body. The credential headers are dropped
+// when the scheme, host or port changes, so that neither another host nor a clear-text
+// connection gets them; the referer names the previous URL unless that would leak an https
+// address to an http one.
 RedirectStep next_redirect(const HttpRequest& current, std::uint16_t status,
                            const std::optional<std::string>& location,
                            std::vector<url::Url>& visited);

@@ -36,7 +36,7 @@ struct HttpRequest {
   std::string body;
 };
 
-// The request, or the fault of a `RequestUrl` that did not parse: such a request is invalid and
+// The request, or the fault of a request URL that did not parse: such a request is invalid and
 // never sent, and its outcome is decided without the exchange.
 using BuiltRequest = Result<HttpRequest, url::UrlFault>;
 

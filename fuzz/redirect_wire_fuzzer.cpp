@@ -36,7 +36,7 @@ bool has_user_information(std::string_view text) {
 }
 
 void check_wire_form(const HttpRequest& request) {
-  const url::Url& target = *request.url;
+  const url::Url& target = request.url;
   const std::string origin = request_target(target, false);
   const std::string absolute = request_target(target, true);
   const std::string host = host_header(target);
@@ -88,11 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       newline == std::string_view::npos ? std::nullopt
                                         : std::optional<std::string>(text.substr(newline + 1));
 
-  HttpRequest current{"POST", url::parse(first), {}, "{}"};
-  if (!current.url || (current.url->scheme != "http" && current.url->scheme != "https") ||
-      !current.url->host) {
-    current.url = url::parse("https://user:secret@gw.example:8443/a/b?q#f");
+  auto start = url::parse(first);
+  if (!start || (start->scheme != "http" && start->scheme != "https") || !start->host) {
+    start = url::parse("https://user:secret@gw.example:8443/a/b?q#f");
   }
+  HttpRequest current{"POST", *std::move(start), {}, "{}"};
   for (const char* name : kCredentials) current.headers.append(name, "secret");
   check_wire_form(current);
 
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto* next = std::get_if<HttpRequest>(&step);
   if (!next) return 0;
   check_wire_form(*next);
-  if (!same_endpoint(*current.url, *next->url)) {
+  if (!same_endpoint(current.url, next->url)) {
     for (const char* name : kCredentials) {
       if (next->headers.contains(name)) __builtin_trap();  // a credential went elsewhere
     }

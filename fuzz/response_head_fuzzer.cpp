@@ -28,12 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     __builtin_trap();  // an informational or out-of-range status must never be final
   }
   HttpRequest current{
-      "POST", smsotp::gateway::url::parse("https://gw.example:8443/a/b?q#f"), {}, "{}"};
+      "POST", *smsotp::gateway::url::parse("https://gw.example:8443/a/b?q#f"), {}, "{}"};
   current.headers.append("authorization", "Basic x");
   std::vector<smsotp::gateway::url::Url> visited;
   const RedirectStep step = next_redirect(current, head->status, head->location, visited);
   if (const auto* next = std::get_if<HttpRequest>(&step)) {
-    const smsotp::gateway::url::Url& target = *next->url;
+    const smsotp::gateway::url::Url& target = next->url;
     if (target.scheme != "http" && target.scheme != "https") __builtin_trap();
     for (const auto& h : next->headers.entries()) {
       if (!is_valid_header_value(h.value)) __builtin_trap();  // nothing unsendable goes on

@@ -47,13 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!ok || !head.ends_with("\r\n\r\n")) __builtin_trap();  // opened on a head that is no 200
     return 0;
   }
-  const std::string_view text = (*result)->text;
-  if (text == kTunnelEofText) {
+  const auto* refusal = std::get_if<TunnelRefusal>(&**result);
+  if (!refusal) __builtin_trap();  // an in-memory connection has no other failure
+  if (*refusal == TunnelRefusal::kUnexpectedEof) {
     if (read != reply.size()) __builtin_trap();  // end of file before the bytes ran out
-  } else if (text == "proxy headers too long for tunnel") {
+  } else if (*refusal == TunnelRefusal::kHeadersTooLong) {
     if (read != kTunnelReplyCapacity) __builtin_trap();
-  } else if (text != "proxy authentication required" && text != "unsuccessful tunnel") {
-    __builtin_trap();  // an in-memory connection has no other failure
   }
   return 0;
 }

@@ -1,49 +1,61 @@
 #pragma once
-// The HTTP client's failure record and the two texts that report it.
+// The HTTP client's failure record: which stage failed, the URL, and the typed cause below it.
+// Every text and name that reports them is in failure_texts.cpp.
 
-#include <memory>
+#include <boost/system/error_code.hpp>
 #include <optional>
 #include <string>
-#include <string_view>
+#include <variant>
 
+#include "gateway/proxy/tunnel_reply.h"
+#include "gateway/response_head.h"
+#include "gateway/tls/handshake_failure.h"
 #include "gateway/url/url.h"
 #include "gateway/url/url_fault.h"
 
 namespace smsotp::gateway {
 
-enum class ErrorKind { kBuilder, kRequest, kRedirect };
+enum class ErrorKind { kBuilder, kRequest, kRedirect, kLast = kRedirect };
 
-// One link of a cause chain. Its one-line text is `text`, then ": " and the text of the link
-// below it. Its dump is `dump_head`, then ", " and the dump of the link below it when there is
-// one, then `dump_tail`: so `HttpError(Connect` + `)` around a source gives
-// `HttpError(Connect, ...)`, and a leaf such as `TooManyRedirects` has an empty tail.
-struct ErrorCause {
-  std::string text;
-  std::string dump_head;
-  std::string dump_tail;
-  std::shared_ptr<const ErrorCause> source;
+// The client's own refusals to send a request.
+enum class SendRefusal {
+  kSchemeNotAllowed,  // a scheme other than http and https, or no host
+  kTooManyRedirects,  // the redirect limit is reached
+  kLast = kTooManyRedirects,
 };
 
-using CausePtr = std::shared_ptr<const ErrorCause>;
+// The step of connecting that failed, before any TLS or tunnel.
+enum class ConnectStep { kResolve, kConnect, kOpenSocket, kLast = kOpenSocket };
 
-CausePtr make_cause(std::string text, std::string dump_head, std::string dump_tail = {},
-                    CausePtr source = nullptr);
-CausePtr url_fault_cause(url::UrlFault fault);
-CausePtr scheme_not_allowed_cause();  // "URL scheme is not allowed"
-CausePtr too_many_redirects_cause();  // "too many redirects"
-// An operating-system error: "Connection refused (os error 111)", dumped as a record of its
-// code, kind and message.
-CausePtr os_error_cause(int code);
+struct ConnectorFailure {
+  ConnectStep step;
+  boost::system::error_code error;
+};
+
+// The TLS layer could not be set up for the connection (its library or trust); the text is
+// the layer's own.
+struct TlsSetupFailure {
+  std::string text;
+};
+
+// No connection to the target could be set up: "error trying to connect", above the reason.
+struct ConnectFailure {
+  std::variant<ConnectorFailure, TlsSetupFailure, proxy::TunnelFailure, tls::HandshakeFailure>
+      reason;
+};
+
+// Writing the request or reading the response head failed on the open connection.
+struct ConnectionFailure {
+  boost::system::error_code error;
+};
+
+using Cause =
+    std::variant<url::UrlFault, SendRefusal, ConnectFailure, ConnectionFailure, HeadFault>;
 
 struct ClientError {
   ErrorKind kind = ErrorKind::kRequest;
   std::optional<url::Url> url;
-  CausePtr source;
+  std::optional<Cause> source;
 };
-
-// "error sending request for url (https://...): error trying to connect: ..."
-std::string one_line_text(const ClientError& error);
-// "ClientError { kind: Request, url: Url { ... }, source: ... }"
-std::string detailed_text(const ClientError& error);
 
 }  // namespace smsotp::gateway

@@ -17,7 +17,6 @@
 #include "gateway/request_target.h"
 #include "gateway/response_head.h"
 #include "gateway/tls/stream.h"
-#include "gateway/transport_error.h"
 
 namespace smsotp::gateway {
 
@@ -31,11 +30,11 @@ using boost::system::error_code;
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 
 // One connection's result: the final head, or the cause of the failure.
-using HopResult = Result<FinalHead, CausePtr>;
+using HopResult = Result<FinalHead, Cause>;
 
 // The whole request: head and body, in one piece so that it leaves in one write.
 std::string wire_bytes(const HttpRequest& request, const proxy::Route& route) {
-  const url::Url& target = *request.url;
+  const url::Url& target = request.url;
   // Only a plain-http request through a proxy names the whole URL; a tunnel reaches the target.
   const bool absolute = route && target.scheme == "http";
   HeaderList headers = request.headers;
@@ -52,29 +51,32 @@ std::string wire_bytes(const HttpRequest& request, const proxy::Route& route) {
   return bytes;
 }
 
+Cause connector_failure(ConnectStep step, error_code error) {
+  return ConnectFailure{ConnectorFailure{step, error}};
+}
+
 // Tries each resolved address in turn; the last failure is the one reported.
-awaitable<Result<tcp::socket, CausePtr>> connect_tcp(const std::string& host, std::uint16_t port) {
+awaitable<Result<tcp::socket, Cause>> connect_tcp(const std::string& host, std::uint16_t port) {
   const auto executor = co_await asio::this_coro::executor;
   tcp::resolver resolver(executor);
   auto [resolve_error, endpoints] = co_await resolver.async_resolve(
       host, std::to_string(port), tcp::resolver::numeric_service, kTuple);
   if (resolve_error) {
-    co_return failure(connect_failure(connector_cause("dns error", resolve_error)));
+    co_return failure(connector_failure(ConnectStep::kResolve, resolve_error));
   }
 
-  CausePtr last =
-      connect_failure(connector_cause("tcp connect error", asio::error::host_not_found));
+  Cause last = connector_failure(ConnectStep::kConnect, asio::error::host_not_found);
   for (const auto& entry : endpoints) {
     tcp::socket socket(executor);
     error_code error;
     socket.open(entry.endpoint().protocol(), error);
     if (error) {
-      last = connect_failure(connector_cause("tcp open error", error));
+      last = connector_failure(ConnectStep::kOpenSocket, error);
       continue;
     }
     auto [connect_error] = co_await socket.async_connect(entry.endpoint(), kTuple);
     if (connect_error) {
-      last = connect_failure(connector_cause("tcp connect error", connect_error));
+      last = connector_failure(ConnectStep::kConnect, connect_error);
       continue;
     }
     socket.set_option(tcp::no_delay(true), error);
@@ -85,19 +87,19 @@ awaitable<Result<tcp::socket, CausePtr>> connect_tcp(const std::string& host, st
 
 // TLS over `next`, with `host` as the name the certificate must carry.
 template <class Next>
-awaitable<Result<tls::Stream, CausePtr>> secure(tls::Context& context, Next next,
-                                                const url::Host& host) {
+awaitable<Result<tls::Stream, Cause>> secure(tls::Context& context, Next next,
+                                             const url::Host& host) {
   if (auto ready = context.prepare(); !ready) {
-    co_return failure(connect_failure(tls_setup_cause(ready.error())));
+    co_return failure(ConnectFailure{TlsSetupFailure{std::move(ready).error()}});
   }
   tls::Stream tls(context, std::move(next));
   auto [error] = co_await tls.async_handshake(host, kTuple);
-  if (error) co_return failure(connect_failure(tls.handshake_failure(error)));
+  if (error) co_return failure(ConnectFailure{tls.handshake_failure(error)});
   co_return std::move(tls);
 }
 
 HopResult hop_result(HeadResult head) {
-  if (!head) return failure(head_fault_cause(head.error()));
+  if (!head) return failure(head.error());
   return std::move(head).value();
 }
 
@@ -105,7 +107,7 @@ HopResult hop_result(HeadResult head) {
 template <class Stream>
 awaitable<HopResult> exchange_on(Stream& stream, const std::string& bytes) {
   auto [write_error, written] = co_await asio::async_write(stream, asio::buffer(bytes), kTuple);
-  if (write_error) co_return failure(connection_io_failure(write_error));
+  if (write_error) co_return failure(ConnectionFailure{write_error});
   ResponseHeadReader reader;
   std::array<char, 16 * 1024> buffer;
   for (;;) {
@@ -116,7 +118,7 @@ awaitable<HopResult> exchange_on(Stream& stream, const std::string& bytes) {
     if (read_error == asio::error::eof) {
       co_return hop_result(reader.finish());
     }
-    if (read_error) co_return failure(connection_io_failure(read_error));
+    if (read_error) co_return failure(ConnectionFailure{read_error});
   }
 }
 
@@ -126,11 +128,7 @@ awaitable<HopResult> through_proxy(const ClientState& client, Stream& proxy, con
   if (target.scheme == "http") co_return co_await exchange_on(proxy, bytes);
   auto tunnel = co_await proxy::open_tunnel(proxy, target.host_serialized(),
                                             *target.port_or_default(), route.authorization());
-  if (!tunnel) {
-    const proxy::TunnelFailure& refused = tunnel.error();
-    co_return failure(connect_failure(refused.text.empty() ? error_code_cause(refused.io_error)
-                                                           : tunnel_cause(refused.text)));
-  }
+  if (!tunnel) co_return failure(ConnectFailure{std::move(tunnel).error()});
   auto tls = co_await secure(*client.tls, std::move(proxy), *target.host);
   if (!tls) co_return failure(std::move(tls).error());
   co_return co_await exchange_on(*tls, bytes);
@@ -138,7 +136,7 @@ awaitable<HopResult> through_proxy(const ClientState& client, Stream& proxy, con
 
 // One request on its own connection, along the route chosen for its URL.
 awaitable<HopResult> send_hop(const ClientState& client, const HttpRequest& request) {
-  const url::Url& target = *request.url;
+  const url::Url& target = request.url;
   const proxy::Route route = proxy::choose_route(target, *client.proxies, client.no_proxy);
   const std::string bytes = wire_bytes(request, route);
   const std::string& connect_host = route ? route->host.text : target.host->text;
@@ -166,18 +164,18 @@ awaitable<SendOutcome> run_exchange(std::shared_ptr<const ClientState> client,
   for (;;) {
     HopResult hop = co_await send_hop(*client, request);
     if (!hop) {
-      co_return failure(ClientError{ErrorKind::kRequest, *request.url, std::move(hop).error()});
+      co_return failure(ClientError{ErrorKind::kRequest, request.url, std::move(hop).error()});
     }
     const FinalHead& head = *hop;
     RedirectStep step = next_redirect(request, head.status, head.location, visited);
     if (std::holds_alternative<NotFollowed>(step)) co_return Response{head.status};
     if (std::holds_alternative<TooManyRedirects>(step)) {
       co_return failure(
-          ClientError{ErrorKind::kRedirect, *request.url, too_many_redirects_cause()});
+          ClientError{ErrorKind::kRedirect, request.url, SendRefusal::kTooManyRedirects});
     }
     if (auto* refused = std::get_if<SchemeNotAllowed>(&step)) {
-      co_return failure(
-          ClientError{ErrorKind::kBuilder, std::move(refused->url), scheme_not_allowed_cause()});
+      co_return failure(ClientError{ErrorKind::kBuilder, std::move(refused->url),
+                                    SendRefusal::kSchemeNotAllowed});
     }
     request = std::get<HttpRequest>(std::move(step));
   }
@@ -194,13 +192,9 @@ awaitable<void> run_exchange_into(std::optional<SendOutcome>& out,
 
 SendOutcome exchange_request(boost::asio::io_context& runtime, const HttpClient& client,
                              HttpRequest request) {
-  if (!request.url) {
-    return failure(
-        ClientError{ErrorKind::kBuilder, std::nullopt, url_fault_cause(request.url.error())});
-  }
-  const url::Url& target = *request.url;
+  const url::Url& target = request.url;
   if ((target.scheme != "http" && target.scheme != "https") || !target.host) {
-    return failure(ClientError{ErrorKind::kBuilder, target, scheme_not_allowed_cause()});
+    return failure(ClientError{ErrorKind::kBuilder, target, SendRefusal::kSchemeNotAllowed});
   }
   if (!request.headers.contains("accept")) request.headers.append("accept", "*/*");
   std::optional<SendOutcome> outcome;

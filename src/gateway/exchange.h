@@ -9,7 +9,8 @@
 
 namespace smsotp::gateway {
 
-// Runs the exchange on the runtime's worker threads and blocks the caller until it ends.
+// Runs the exchange on the runtime's worker threads and blocks the caller until it ends. A URL
+// whose scheme is not http or https fails at once, before any connection.
 SendOutcome exchange_request(boost::asio::io_context& runtime, const HttpClient& client,
                              HttpRequest request);
 

@@ -28,7 +28,6 @@ class HeaderList {
   std::optional<std::string_view> get(std::string_view name) const;
 
   const std::vector<Header>& entries() const { return entries_; }
-  bool empty() const { return entries_.empty(); }
 
   friend bool operator==(const HeaderList&, const HeaderList&) = default;
 

@@ -35,12 +35,12 @@ RedirectStep next_redirect(const HttpRequest& current, std::uint16_t status,
   if (!is_redirect_status(status) || !location || !utf8::is_valid(*location)) {
     return NotFollowed{};
   }
-  const url::Url& previous = *current.url;
+  const url::Url& previous = current.url;
   auto resolved = url::parse(*location, &previous);
   if (!resolved) return NotFollowed{};
 
   visited.push_back(previous);
-  if (visited.size() >= kVisitedLimit) return TooManyRedirects{};
+  if (visited.size() > kRedirectLimit) return TooManyRedirects{};
   url::Url& next = *resolved;
   if (next.scheme != "http" && next.scheme != "https") return SchemeNotAllowed{std::move(next)};
 

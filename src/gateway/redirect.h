@@ -14,9 +14,8 @@
 
 namespace smsotp::gateway {
 
-// The redirect response that makes the visited list this long ends the exchange: at most
-// nine redirects are followed.
-inline constexpr std::size_t kVisitedLimit = 10;
+// The redirects followed at most: the redirect response after them ends the exchange.
+inline constexpr std::size_t kRedirectLimit = 9;
 
 // The response is the outcome (not a redirect status, or no usable location).
 struct NotFollowed {};
@@ -30,12 +29,12 @@ struct SchemeNotAllowed {
 using RedirectStep = std::variant<NotFollowed, HttpRequest, TooManyRedirects, SchemeNotAllowed>;
 
 // `current` is the request that got the final response `status` with `location` (the first
-// location header's raw value); it must carry a URL. A followed or refused redirect appends the
-// current URL to `visited`. The follow-up after 301, 302 and 303 is a GET without body and
-// without content headers; after 307 and 308 it repeats the method and body. The credential
-// headers are dropped when the scheme, host or port changes, so that neither another host nor a
-// clear-text connection gets them; the referer names the previous URL unless that would
-// leak an https address to an http one.
+// location header's raw value). A followed or refused redirect appends the current URL to
+// `visited`. The follow-up after 301, 302 and 303 is a GET without body and without content
+// headers; after 307 and 308 it repeats the method and body. The credential headers are dropped
+// when the scheme, host or port changes, so that neither another host nor a clear-text
+// connection gets them; the referer names the previous URL unless that would leak an https
+// address to an http one.
 RedirectStep next_redirect(const HttpRequest& current, std::uint16_t status,
                            const std::optional<std::string>& location,
                            std::vector<url::Url>& visited);

@@ -53,38 +53,6 @@ bool is_informational(unsigned status) {
 
 }  // namespace
 
-std::string_view head_fault_text(HeadFault fault) {
-  switch (fault) {
-    case HeadFault::kClosedEarly:
-      return "connection closed before message completed";
-    case HeadFault::kBadStatus:
-      return "invalid HTTP status-code parsed";
-    case HeadFault::kBadVersion:
-      return "invalid HTTP version parsed";
-    case HeadFault::kBadHeader:
-      return "invalid HTTP header parsed";
-    case HeadFault::kTooLarge:
-      return "message head is too large";
-  }
-  return "";
-}
-
-std::string_view head_fault_name(HeadFault fault) {
-  switch (fault) {
-    case HeadFault::kClosedEarly:
-      return "IncompleteMessage";
-    case HeadFault::kBadStatus:
-      return "Parse(Status)";
-    case HeadFault::kBadVersion:
-      return "Parse(Version)";
-    case HeadFault::kBadHeader:
-      return "Parse(Header)";
-    case HeadFault::kTooLarge:
-      return "Parse(TooLarge)";
-  }
-  return "";
-}
-
 ResponseHeadReader::ResponseHeadReader() : parser_(std::make_unique<Parser>(kHeadLimit)) {}
 ResponseHeadReader::~ResponseHeadReader() = default;
 

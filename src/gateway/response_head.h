@@ -14,16 +14,15 @@
 
 namespace smsotp::gateway {
 
+// Why no final head could be read; its texts are in failure_texts.cpp.
 enum class HeadFault {
-  kClosedEarly,  // "connection closed before message completed"
-  kBadStatus,    // "invalid HTTP status-code parsed"
-  kBadVersion,   // "invalid HTTP version parsed"
-  kBadHeader,    // "invalid HTTP header parsed"
-  kTooLarge,     // "message head is too large"
+  kClosedEarly,  // the peer closed before the head was complete
+  kBadStatus,
+  kBadVersion,
+  kBadHeader,
+  kTooLarge,  // a head over its limit, or informational heads over theirs
+  kLast = kTooLarge,
 };
-
-std::string_view head_fault_text(HeadFault fault);
-std::string_view head_fault_name(HeadFault fault);  // for dumps: "IncompleteMessage", ...
 
 struct FinalHead {
   std::uint16_t status = 0;             // 101, or 200 to 999

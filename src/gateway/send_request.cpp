@@ -39,9 +39,9 @@ std::string write_json_body(const SendRequest& request) {
   return body.dump();
 }
 
-Result<HttpRequest, std::string> build_send_request(std::string_view request_url,
-                                                    std::string_view auth, std::string message,
-                                                    std::string recipient) {
+Result<BuiltRequest, std::string> build_send_request(std::string_view request_url,
+                                                     std::string_view auth, std::string message,
+                                                     std::string recipient) {
   // 1. Header list; the credential is checked before anything else happens.
   std::string authorization = "Basic ";
   authorization.append(auth);
@@ -59,16 +59,18 @@ Result<HttpRequest, std::string> build_send_request(std::string_view request_url
   // 2. Body record.
   SendRequest body{{std::move(message), {Destination{std::move(recipient)}}}};
 
-  // 3. Request.
-  HttpRequest request{"POST", url::parse(request_url), {}, {}};
-  if (request.url) take_out_user_information(*request.url, request.headers);
+  // 3. Request; a URL that did not parse leaves nothing to send.
+  auto target = url::parse(request_url);
+  if (!target) return BuiltRequest(failure(target.error()));
+  HttpRequest request{"POST", std::move(target).value(), {}, {}};
+  take_out_user_information(request.url, request.headers);
 
   // 4. Header list applied in order, existing names keeping their place.
   for (const Header& h : header_list.entries()) request.headers.set(h.name, h.value);
 
   // 5. Body.
   request.body = write_json_body(body);
-  return request;
+  return BuiltRequest(std::move(request));
 }
 
 }  // namespace smsotp::gateway

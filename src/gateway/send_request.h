@@ -30,17 +30,20 @@ struct SendRequest {
 std::string write_json_body(const SendRequest& request);
 
 struct HttpRequest {
-  std::string method;                   // "POST", or "GET" after a 301/302/303
-  Result<url::Url, url::UrlFault> url;  // a fault makes the request invalid
+  std::string method;  // "POST", or "GET" after a 301/302/303
+  url::Url url;
   HeaderList headers;
   std::string body;
 };
 
+// The request, or the fault of a request URL that did not parse: such a request is invalid and
+// never sent, and its outcome is decided without the exchange.
+using BuiltRequest = Result<HttpRequest, url::UrlFault>;
+
 // Builds the request; no I/O. Fails (the message of an unrecoverable failure) when `auth` cannot
-// form a header value. A URL that cannot be used is not a failure here: it stays with the
-// request, whose send then fails.
-Result<HttpRequest, std::string> build_send_request(std::string_view request_url,
-                                                    std::string_view auth, std::string message,
-                                                    std::string recipient);
+// form a header value; a URL that cannot be used is not a failure here.
+Result<BuiltRequest, std::string> build_send_request(std::string_view request_url,
+                                                     std::string_view auth, std::string message,
+                                                     std::string recipient);
 
 }  // namespace smsotp::gateway

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "gateway/failure_texts.h"
 #include "gateway/status_text.h"
 
 namespace smsotp {

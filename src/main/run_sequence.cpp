@@ -74,15 +74,17 @@ RunEnd run_sequence(boost::asio::io_context& runtime, platform::Console& console
   // before the client exists.
   const std::string sent_recipient = recipe->recipient;
   const std::string sent_text = recipe->text;
-  auto request = gateway::build_send_request(loaded->request_url, settings.Auth,
-                                             std::move(recipe->text), std::move(recipe->recipient));
-  if (!request) return unrecoverable_failure(request.error());
+  auto built = gateway::build_send_request(loaded->request_url, settings.Auth,
+                                           std::move(recipe->text), std::move(recipe->recipient));
+  if (!built) return unrecoverable_failure(built.error());
   const auto client = gateway::create_client();
   if (!client) return unrecoverable_failure("Client::new(): " + client.error());
 
-  // 6. Send.
+  // 6. Send; a request whose URL did not parse fails without being sent.
+  gateway::BuiltRequest& request = *built;
   const gateway::SendOutcome sent =
-      gateway::exchange_request(runtime, *client, std::move(*request));
+      request ? gateway::exchange_request(runtime, *client, std::move(*request))
+              : gateway::url_fault_outcome(request.error());
 
   // 7. Report.
   reporter.outcome(sent, sent_recipient, sent_text);

@@ -8,7 +8,7 @@ namespace smsotp::gateway {
 namespace {
 
 HttpRequest post_to(const std::string& target) {
-  HttpRequest request{"POST", url::parse(target), {}, "{}"};
+  HttpRequest request{"POST", *url::parse(target), {}, "{}"};
   request.headers.append("content-type", "application/json");
   request.headers.append("accept", "application/json");
   request.headers.append("authorization", "Basic abc");
@@ -67,12 +67,12 @@ TEST(Redirect, FollowUpRequests) {
     ASSERT_TRUE(std::holds_alternative<HttpRequest>(step)) << c.from << " " << c.location;
     const auto& next = std::get<HttpRequest>(step);
     EXPECT_EQ(next.method, c.method) << c.location;
-    EXPECT_EQ(next.url->href(), c.url);
+    EXPECT_EQ(next.url.href(), c.url);
     EXPECT_EQ(header_names(next.headers), c.headers) << c.from << " -> " << c.location;
     EXPECT_EQ(next.headers.get("referer").value_or(""), c.referer) << c.from;
     EXPECT_EQ(next.body, c.body);
     ASSERT_EQ(visited.size(), 1u);
-    EXPECT_EQ(visited[0], *current.url);
+    EXPECT_EQ(visited[0], current.url);
   }
 }
 
@@ -118,10 +118,10 @@ TEST(Redirect, TenthRedirectIsTooMany) {
     ASSERT_TRUE(std::holds_alternative<HttpRequest>(step)) << i;
     current = std::get<HttpRequest>(std::move(step));
   }
-  EXPECT_EQ(current.url->path, "/9");
+  EXPECT_EQ(current.url.path, "/9");
   EXPECT_TRUE(std::holds_alternative<TooManyRedirects>(
       next_redirect(current, 302, std::string("/10"), visited)));
-  EXPECT_EQ(visited.size(), kVisitedLimit);
+  EXPECT_EQ(visited.size(), kRedirectLimit + 1);
 }
 
 TEST(Redirect, OtherSchemesAreRefusedWithTheNewUrl) {

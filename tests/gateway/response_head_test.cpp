@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gateway/failure_texts.h"
+
 namespace smsotp::gateway {
 namespace {
 
@@ -16,7 +18,7 @@ HeadResult read_all(std::string_view bytes, std::size_t piece) {
 }
 
 std::string describe(const HeadResult& r) {
-  if (!r) return std::string(head_fault_text(r.error()));
+  if (!r) return one_line_text(Cause{r.error()});
   const FinalHead& head = *r;
   return std::to_string(head.status) + (head.location ? " -> " + *head.location : "");
 }

@@ -63,17 +63,26 @@ TEST(HeaderValue, AllowsTabAndHighBytesOnly) {
 }
 
 TEST(BuildSendRequest, RefusesACredentialThatCannotBeAHeaderValue) {
-  const auto r = build_send_request("https://example.com/x", "abc\x7F", "t", "r");
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().find("abc"), std::string::npos) << "the credential must not be shown";
+  // The credential is checked first, whatever the URL.
+  for (const char* url : {"https://example.com/x", ""}) {
+    const auto r = build_send_request(url, "abc\x7F", "t", "r");
+    ASSERT_FALSE(r) << url;
+    EXPECT_EQ(r.error().find("abc"), std::string::npos) << "the credential must not be shown";
+  }
+}
+
+TEST(BuildSendRequest, AUrlThatDoesNotParseLeavesItsFaultAndNoRequest) {
+  const auto r = build_send_request("", "abc", "t", "r");
+  ASSERT_TRUE(r);
+  ASSERT_FALSE(*r);
+  EXPECT_EQ(r->error(), url::UrlFault::kRelativeUrlWithoutBase);
 }
 
 TEST(BuildSendRequest, SendsTheHeadersInOrderWithTheBody) {
-  const auto r = build_send_request("", "tab\there", "Hello", "+15550100");
-  ASSERT_TRUE(r);
-  const HttpRequest& request = *r;
+  const auto r = build_send_request("https://example.com/x", "tab\there", "Hello", "+15550100");
+  ASSERT_TRUE(r && *r);
+  const HttpRequest& request = **r;
   EXPECT_EQ(request.method, "POST");
-  EXPECT_FALSE(request.url);  // an empty URL is a fault carried with the request
   const std::vector<Header> expected = {
       {"content-type", "application/json; encoding='utf-8'"},
       {"accept", "application/json; encoding='utf-8'"},
@@ -89,10 +98,9 @@ TEST(BuildSendRequest, SendsTheHeadersInOrderWithTheBody) {
 
 TEST(BuildSendRequest, TakesUserInformationOutAndPutsAuthorizationFirst) {
   const auto r = build_send_request("https://user:pw@Example.COM:443/a/../b c", "abc", "t", "r");
-  ASSERT_TRUE(r);
-  ASSERT_TRUE(r->url);
-  EXPECT_EQ(r->url->href(), "https://example.com/b%20c");
-  const auto& entries = r->headers.entries();
+  ASSERT_TRUE(r && *r);
+  EXPECT_EQ((*r)->url.href(), "https://example.com/b%20c");
+  const auto& entries = (*r)->headers.entries();
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].name, "authorization");
   EXPECT_EQ(entries[0].value, "Basic abc");
@@ -114,10 +122,11 @@ TEST(BuildSendRequest, KeepsUserInformationThatCannotBeTakenOut) {
   };
   for (const Case& c : cases) {
     const auto r = build_send_request(c.url, "abc", "t", "r");
-    ASSERT_TRUE(r && r->url) << c.url;
-    const bool first_is_auth = r->headers.entries()[0].name == "authorization";
+    ASSERT_TRUE(r && *r) << c.url;
+    const HttpRequest& request = **r;
+    const bool first_is_auth = request.headers.entries()[0].name == "authorization";
     EXPECT_EQ(first_is_auth, c.taken_out) << c.url;
-    EXPECT_EQ(r->url->username.empty() && r->url->password.empty(),
+    EXPECT_EQ(request.url.username.empty() && request.url.password.empty(),
               c.taken_out || std::string_view(c.url) == "https://example.com/")
         << c.url;
   }

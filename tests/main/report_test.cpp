@@ -6,7 +6,7 @@ namespace smsotp {
 namespace {
 
 TEST(EndReport, EachEndHasItsLinesAndStatus) {
-  const gateway::ClientError refused{gateway::ErrorKind::kRequest, std::nullopt, nullptr};
+  const gateway::ClientError refused{gateway::ErrorKind::kRequest, std::nullopt, std::nullopt};
   UnrecoverableFailure failure{"Failed to read line: boom", "main", std::source_location::current(),
                                ""};
   const std::string at = std::string(failure.where.file_name()) + ":" +

@@ -18,14 +18,6 @@
 
 namespace smsotp::gateway::proxy {
 
-// Why a tunnel could not be opened: one of "proxy authentication required", "unsuccessful
-// tunnel", "proxy headers too long for tunnel", "unexpected eof while tunneling"; or, with an
-// empty text, the read or write error.
-struct TunnelFailure {
-  std::string text;
-  boost::system::error_code io_error;
-};
-
 // Writes the CONNECT request for host:port on `stream` (a connection to the proxy) and reads the
 // reply head. On success the stream is a tunnel to the target, with nothing of the reply left
 // unread. `host` is written as in a URL: an IPv6 address in brackets.
@@ -39,7 +31,7 @@ boost::asio::awaitable<Result<void, TunnelFailure>> open_tunnel(
 
   const std::string request = connect_request(host, port, proxy_authorization);
   co_await asio::async_write(stream, asio::buffer(request), token);
-  if (error) co_return failure(TunnelFailure{{}, error});
+  if (error) co_return failure(TunnelFailure(error));
 
   std::array<char, kTunnelReplyCapacity> reply;
   std::size_t received = 0;
@@ -48,13 +40,13 @@ boost::asio::awaitable<Result<void, TunnelFailure>> open_tunnel(
         asio::buffer(reply.data() + received, reply.size() - received), token);
     // A proxy reached over TLS that closes without a TLS close_notify reads as closed, too.
     if (error == asio::error::eof) {
-      co_return failure(TunnelFailure{std::string(kTunnelEofText), {}});
+      co_return failure(TunnelFailure(TunnelRefusal::kUnexpectedEof));
     }
-    if (error) co_return failure(TunnelFailure{{}, error});
+    if (error) co_return failure(TunnelFailure(error));
     const TunnelVerdict verdict = check_tunnel_reply({reply.data(), received});
     if (verdict.reply == TunnelReply::kOpen) co_return Result<void, TunnelFailure>{};
     if (verdict.reply == TunnelReply::kFailed) {
-      co_return failure(TunnelFailure{std::string(verdict.failure), {}});
+      co_return failure(TunnelFailure(verdict.refusal));
     }
   }
 }

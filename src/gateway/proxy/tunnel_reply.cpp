@@ -14,14 +14,14 @@ TunnelVerdict check_tunnel_reply(std::string_view received) {
   if (received.starts_with("HTTP/1.1 200") || received.starts_with("HTTP/1.0 200")) {
     if (received.ends_with("\r\n\r\n")) return {TunnelReply::kOpen, {}};
     if (received.size() >= kTunnelReplyCapacity) {
-      return {TunnelReply::kFailed, "proxy headers too long for tunnel"};
+      return {TunnelReply::kFailed, TunnelRefusal::kHeadersTooLong};
     }
     return {TunnelReply::kReadMore, {}};
   }
   if (received.starts_with("HTTP/1.1 407")) {
-    return {TunnelReply::kFailed, "proxy authentication required"};
+    return {TunnelReply::kFailed, TunnelRefusal::kAuthenticationRequired};
   }
-  return {TunnelReply::kFailed, "unsuccessful tunnel"};
+  return {TunnelReply::kFailed, TunnelRefusal::kUnsuccessful};
 }
 
 }  // namespace smsotp::gateway::proxy

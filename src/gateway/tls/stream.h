@@ -15,8 +15,8 @@
 #include <cstddef>
 #include <memory>
 
-#include "gateway/client_error.h"
 #include "gateway/tls/context.h"
+#include "gateway/tls/handshake_failure.h"
 #include "gateway/url/url.h"
 
 namespace smsotp::gateway::tls {
@@ -66,8 +66,8 @@ class Stream {
         token, first_buffer<boost::asio::const_buffer>(buffers));
   }
 
-  // The cause of a failed handshake, as it reads below "error trying to connect".
-  CausePtr handshake_failure(const boost::system::error_code& error) const;
+  // What made the handshake fail with `error`, in the backend's terms.
+  HandshakeFailure handshake_failure(const boost::system::error_code& error) const;
 
   class Impl;
 

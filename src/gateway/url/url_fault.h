@@ -1,11 +1,10 @@
 #pragma once
 // Why the URL parser refused an input.
 
-#include <string_view>
-
 namespace smsotp::gateway::url {
 
-// The parser's failures, each with the text an operator sees and the name shown in dumps.
+// The parser's failures; the text an operator sees and the name shown in dumps are in
+// gateway/failure_texts.cpp.
 enum class UrlFault {
   kRelativeUrlWithoutBase,
   kRelativeUrlWithCannotBeABaseBase,
@@ -15,9 +14,7 @@ enum class UrlFault {
   kInvalidIpv4Address,
   kInvalidIpv6Address,
   kInvalidDomainCharacter,
+  kLast = kInvalidDomainCharacter,
 };
-
-std::string_view fault_text(UrlFault fault);  // "relative URL without a base", ...
-std::string_view fault_name(UrlFault fault);  // "RelativeUrlWithoutBase", ...
 
 }  // namespace smsotp::gateway::url

@@ -42,6 +42,15 @@ TEST(ConnectRequest, HasExactlyTheseBytes) {
   }
 }
 
+// For messages: the refusal's number, or the error's message.
+std::string shown(const std::optional<TunnelFailure>& failure) {
+  if (!failure) return "open";
+  if (const auto* refusal = std::get_if<TunnelRefusal>(&*failure)) {
+    return "refusal " + std::to_string(static_cast<int>(*refusal));
+  }
+  return std::get<boost::system::error_code>(*failure).message();
+}
+
 // How the scripted proxy ends after its reply.
 enum class Then { echo, close, reset };
 
@@ -137,41 +146,41 @@ TEST(OpenTunnel, OpensOnlyWhenTheHeadEndsWithinTheBuffer) {
   };
   for (const auto& c : cases) {
     const Outcome outcome = run_tunnel(c.script);
-    EXPECT_FALSE(outcome.failure) << c.what << ": " << outcome.failure->text;
+    EXPECT_FALSE(outcome.failure) << c.what << ": " << shown(outcome.failure);
     EXPECT_EQ(outcome.echoed, "ping") << c.what;
   }
 }
 
-TEST(OpenTunnel, FailsWithTheTunnelTexts) {
+TEST(OpenTunnel, FailsWithTheRefusalOfTheReply) {
   const struct {
     const char* what;
     Script script;
-    std::string_view text;
+    TunnelRefusal refusal;
   } cases[] = {
       {"407 with a head",
        {{"HTTP/1.1 407 Proxy Authentication Required\r\n\r\n"}},
-       "proxy authentication required"},
-      {"407 and anything", {{"HTTP/1.1 407zzz"}}, "proxy authentication required"},
-      {"403", {{"HTTP/1.1 403 Forbidden\r\n\r\n"}}, "unsuccessful tunnel"},
-      {"1.0 407 is no auth request", {{"HTTP/1.0 407\r\n\r\n"}}, "unsuccessful tunnel"},
-      {"not HTTP", {{"SSH-2.0-server\r\n"}}, "unsuccessful tunnel"},
-      {"lower case", {{"http/1.1 200 ok\r\n\r\n"}}, "unsuccessful tunnel"},
+       TunnelRefusal::kAuthenticationRequired},
+      {"407 and anything", {{"HTTP/1.1 407zzz"}}, TunnelRefusal::kAuthenticationRequired},
+      {"403", {{"HTTP/1.1 403 Forbidden\r\n\r\n"}}, TunnelRefusal::kUnsuccessful},
+      {"1.0 407 is no auth request", {{"HTTP/1.0 407\r\n\r\n"}}, TunnelRefusal::kUnsuccessful},
+      {"not HTTP", {{"SSH-2.0-server\r\n"}}, TunnelRefusal::kUnsuccessful},
+      {"lower case", {{"http/1.1 200 ok\r\n\r\n"}}, TunnelRefusal::kUnsuccessful},
       {"buffer full without end",
        {{head_of_size(kTunnelReplyCapacity, "\r\n")}},
-       "proxy headers too long for tunnel"},
+       TunnelRefusal::kHeadersTooLong},
       {"more than the buffer",
        {{head_of_size(3 * kTunnelReplyCapacity, "\r\n\r\n")}},
-       "proxy headers too long for tunnel"},
-      {"closed before a reply", {{}, Then::close}, "unexpected eof while tunneling"},
+       TunnelRefusal::kHeadersTooLong},
+      {"closed before a reply", {{}, Then::close}, TunnelRefusal::kUnexpectedEof},
       {"closed inside a 200 head",
        {{"HTTP/1.1 200 OK\r\n"}, Then::close},
-       "unexpected eof while tunneling"},
+       TunnelRefusal::kUnexpectedEof},
   };
   for (const auto& c : cases) {
     const Outcome outcome = run_tunnel(c.script);
     ASSERT_TRUE(outcome.failure) << c.what;
-    EXPECT_EQ(outcome.failure->text, c.text) << c.what;
-    EXPECT_FALSE(outcome.failure->io_error) << c.what;
+    EXPECT_EQ(*outcome.failure, TunnelFailure(c.refusal))
+        << c.what << ": " << shown(outcome.failure);
   }
 }
 
@@ -220,7 +229,8 @@ class ChunkedStream {
 std::optional<TunnelFailure> tunnel_over_chunks(std::deque<std::string> chunks) {
   asio::io_context io;
   ChunkedStream stream(io.get_executor(), std::move(chunks));
-  std::optional<TunnelFailure> failure{TunnelFailure{"not run", {}}};
+  // Until the tunnel has run.
+  std::optional<TunnelFailure> failure{TunnelFailure(asio::error::operation_aborted)};
   asio::co_spawn(io, open_tunnel(stream, "gw.example", 443, std::nullopt),
                  [&](std::exception_ptr e, Result<void, TunnelFailure> result) {
                    if (e) std::rethrow_exception(e);
@@ -236,7 +246,7 @@ TEST(OpenTunnel, TestsTheReplyAfterEachRead) {
   const struct {
     const char* what;
     std::deque<std::string> chunks;
-    std::optional<std::string_view> text;  // nullopt: the tunnel opens
+    std::optional<TunnelRefusal> refusal;  // nullopt: the tunnel opens
   } cases[] = {
       {"head in three reads", {"HTTP/1.1 200 OK\r\n", "Via: 1.1 proxy\r\n", "\r\n"}, {}},
       {"end split between reads", {"HTTP/1.0 200 OK\r\n\r", "\n"}, {}},
@@ -245,17 +255,17 @@ TEST(OpenTunnel, TestsTheReplyAfterEachRead) {
        {}},
       {"full buffer in pieces",
        {full_head.substr(0, 4096), std::string(4096, 'a')},
-       "proxy headers too long for tunnel"},
-      {"closed after part of a head", {"HTTP/1.1 200 OK\r\n"}, "unexpected eof while tunneling"},
-      {"407 needs no end", {"HTTP/1.1 407"}, "proxy authentication required"},
+       TunnelRefusal::kHeadersTooLong},
+      {"closed after part of a head", {"HTTP/1.1 200 OK\r\n"}, TunnelRefusal::kUnexpectedEof},
+      {"407 needs no end", {"HTTP/1.1 407"}, TunnelRefusal::kAuthenticationRequired},
   };
   for (const auto& c : cases) {
     const auto failure = tunnel_over_chunks(c.chunks);
-    if (!c.text) {
-      EXPECT_FALSE(failure) << c.what << ": " << failure->text;
+    if (!c.refusal) {
+      EXPECT_FALSE(failure) << c.what << ": " << shown(failure);
     } else {
       ASSERT_TRUE(failure) << c.what;
-      EXPECT_EQ(failure->text, *c.text) << c.what;
+      EXPECT_EQ(*failure, TunnelFailure(*c.refusal)) << c.what << ": " << shown(failure);
     }
   }
 }
@@ -264,11 +274,13 @@ TEST(OpenTunnel, FailsWithTheReadError) {
   const Outcome outcome = run_tunnel({{}, Then::reset});
   ASSERT_TRUE(outcome.failure);
   // Wine's sockets now and then hand a reset on as the end of the stream.
-  if (SMSOTP_RESET_MAY_READ_AS_END && outcome.failure->text == "unexpected eof while tunneling") {
+  if (SMSOTP_RESET_MAY_READ_AS_END &&
+      *outcome.failure == TunnelFailure(TunnelRefusal::kUnexpectedEof)) {
     GTEST_SKIP() << "the reset arrived as the end of the stream";
   }
-  EXPECT_EQ(outcome.failure->text, "");
-  EXPECT_EQ(outcome.failure->io_error, asio::error::connection_reset);
+  const auto* error = std::get_if<boost::system::error_code>(&*outcome.failure);
+  ASSERT_TRUE(error) << shown(outcome.failure);
+  EXPECT_EQ(*error, asio::error::connection_reset);
 }
 
 }  // namespace

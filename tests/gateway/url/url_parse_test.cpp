@@ -10,7 +10,7 @@ namespace {
 
 Url must_parse(std::string_view input, const Url* base = nullptr) {
   auto parsed = parse(input, base);
-  EXPECT_TRUE(parsed) << input << ": " << (parsed ? "" : fault_text(parsed.error()));
+  EXPECT_TRUE(parsed) << input << ": fault " << (parsed ? -1 : static_cast<int>(parsed.error()));
   return parsed ? std::move(*parsed) : Url{};
 }
 
@@ -90,29 +90,7 @@ TEST(UrlParse, EachFailureCarriesTheFaultOfItsCause) {
     if (c.base) base = must_parse(c.base);
     const auto parsed = parse(c.input, base ? &*base : nullptr);
     ASSERT_FALSE(parsed) << c.input << " gave " << parsed->href();
-    EXPECT_EQ(parsed.error(), c.fault) << c.input << ": " << fault_text(parsed.error());
-  }
-}
-
-TEST(UrlParse, FaultTextsAndNamesAreTheOperatorFacingOnes) {
-  const struct {
-    UrlFault fault;
-    const char* text;
-    const char* name;
-  } cases[] = {
-      {UrlFault::kRelativeUrlWithoutBase, "relative URL without a base", "RelativeUrlWithoutBase"},
-      {UrlFault::kRelativeUrlWithCannotBeABaseBase, "relative URL with a cannot-be-a-base base",
-       "RelativeUrlWithCannotBeABaseBase"},
-      {UrlFault::kEmptyHost, "empty host", "EmptyHost"},
-      {UrlFault::kInvalidInternationalDomainName, "invalid international domain name", "IdnaError"},
-      {UrlFault::kInvalidPort, "invalid port number", "InvalidPort"},
-      {UrlFault::kInvalidIpv4Address, "invalid IPv4 address", "InvalidIpv4Address"},
-      {UrlFault::kInvalidIpv6Address, "invalid IPv6 address", "InvalidIpv6Address"},
-      {UrlFault::kInvalidDomainCharacter, "invalid domain character", "InvalidDomainCharacter"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(fault_text(c.fault), c.text);
-    EXPECT_EQ(fault_name(c.fault), c.name);
+    EXPECT_EQ(parsed.error(), c.fault) << c.input;
   }
 }
 

@@ -16,7 +16,6 @@
 #include "gateway/tls/schannel/certificate_check.h"
 #include "gateway/tls/schannel/context_state.h"
 #include "gateway/tls/schannel/record_buffer.h"
-#include "gateway/transport_error.h"
 
 namespace smsotp::gateway::tls {
 
@@ -289,8 +288,8 @@ void Stream::start_write(asio::const_buffer from, TransferHandler handler) {
 }
 
 // SChannel's status, or the certificate check's: a Windows error code either way.
-CausePtr Stream::handshake_failure(const boost::system::error_code& error) const {
-  return error_code_cause(error);
+HandshakeFailure Stream::handshake_failure(const boost::system::error_code& error) const {
+  return error;
 }
 
 }  // namespace smsotp::gateway::tls

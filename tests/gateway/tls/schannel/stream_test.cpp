@@ -31,6 +31,8 @@
 #include "fake_security.h"
 #include "gateway/tls/schannel/context_state.h"
 
+#include "gateway/failure_texts.h"
+
 namespace smsotp::gateway::tls {
 namespace {
 
@@ -72,7 +74,7 @@ class SchannelStream : public ::testing::Test {
 
 struct Talk {
   error_code handshake;
-  std::string failure;  // the handshake failure's one-line cause
+  std::string failure;  // the handshake failure's one-line cause, below "error trying to connect"
   std::string received;
   error_code end;  // what ended the reading
 };
@@ -98,7 +100,7 @@ Talk talk(std::uint16_t port, const std::string& host, const std::string& reques
         co_await stream.async_handshake(url::Host{url::HostKind::kDomain, host}, kTuple);
     if (handshake_error) {
       result.handshake = handshake_error;
-      result.failure = stream.handshake_failure(handshake_error)->text;
+      result.failure = one_line_text(ConnectFailure{stream.handshake_failure(handshake_error)});
       co_return;
     }
     auto [write_error, written] = co_await asio::async_write(stream, asio::buffer(request), kTuple);

@@ -8,6 +8,9 @@
 
 namespace smsotp::utf8 {
 
+// How a read reports input that is not UTF-8, be it a file or a line of the console.
+inline constexpr std::string_view kInvalidInputText = "stream did not contain valid UTF-8";
+
 // True when the bytes are well-formed UTF-8: shortest forms only, no surrogates, nothing above
 // U+10FFFF.
 bool is_valid(std::string_view bytes);

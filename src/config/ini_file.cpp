@@ -30,8 +30,8 @@ Result<IniDocument, IniLoadError> load_ini_file(const std::string& path) {
   const auto content = read_content(*file);
   if (!content) return failure(IniLoadError(os_read_error(content.error())));
   if (!utf8::is_valid(*content)) {
-    return failure(
-        IniLoadError(IniReadError{std::nullopt, "InvalidData", std::string(kInvalidUtf8)}));
+    return failure(IniLoadError(
+        IniReadError{std::nullopt, "InvalidData", std::string(utf8::kInvalidInputText)}));
   }
   auto parsed = parse_ini(*content);
   if (!parsed) return failure(IniLoadError(std::move(parsed).error()));

@@ -14,14 +14,12 @@ namespace smsotp::config {
 struct IniReadError {
   std::optional<int> os_code;  // nullopt when the content, not the system, is at fault
   std::string kind;            // "NotFound", "PermissionDenied", ..., "InvalidData"
-  std::string message;         // the system's text, or "stream did not contain valid UTF-8"
+  std::string message;         // the system's text, or utf8::kInvalidInputText
 
   bool operator==(const IniReadError&) const = default;
 };
 
 using IniLoadError = std::variant<IniReadError, IniParseError>;
-
-inline constexpr std::string_view kInvalidUtf8 = "stream did not contain valid UTF-8";
 
 // For a parse error: `smsotp.ini: line 3, column 5: "doesn't support inline comment"`, the
 // message quoted with \" and \\ inside. For a read error:

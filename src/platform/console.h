@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/result.h"
+#include "platform/line_buffer.h"
 
 namespace smsotp::platform {
 
@@ -21,8 +22,7 @@ class Console {
   Result<std::string, std::string> read_line();
 
  private:
-  std::string pending_;  // bytes read past the last line handed out
-  bool at_end_ = false;
+  LineBuffer input_;  // bytes read past the last line handed out
 };
 
 // Keeps descriptors 0 to 2 from being taken by the sockets and files the program opens later,

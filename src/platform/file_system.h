@@ -34,6 +34,9 @@ class InputFile {
 
  private:
   explicit InputFile(std::intptr_t native) : native_(native) {}
+  // One read of the system into `into`: how many bytes it gave, 0 at the end of the file.
+  Result<std::size_t, int> read_some(char* into, std::size_t count);
+
   int fd() const { return static_cast<int>(native_); }
   // The descriptor, or the Windows handle; -1 (INVALID_HANDLE_VALUE there) for none.
   std::intptr_t native_ = -1;

@@ -2,15 +2,14 @@
 // tunnel failure, and tinyproxy as a real peer in front of a TLS gateway.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
+#include "support/child_process.h"
 #include "support/gateway_run.h"
 #include "support/scripted_server.h"
 
@@ -59,20 +58,14 @@ class TinyProxy {
                          (dir_.path() / "tinyproxy.log").string() + "\"\n";
     if (!basic_auth.empty()) config += "BasicAuth " + basic_auth + "\n";
     const std::string config_path = dir_.write("tinyproxy.conf", config).string();
-    const char* argv[] = {"tinyproxy", "-d", "-c", config_path.c_str(), nullptr};
-    if (::posix_spawnp(&pid_, "tinyproxy", nullptr, nullptr, const_cast<char**>(argv), environ) !=
-        0) {
-      throw std::runtime_error("cannot start tinyproxy");
-    }
+    process_.emplace(ChildSpec{.argv = {"tinyproxy", "-d", "-c", config_path}});
     // Start-up, not a time limit on the behaviour under test.
     for (int attempt = 0; attempt < 500 && !accepts_connections(port_); ++attempt) {
-      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) throw std::runtime_error("tinyproxy exited");
+      if (process_->wait_until(std::chrono::steady_clock::now())) {
+        throw std::runtime_error("tinyproxy exited");
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-  }
-  ~TinyProxy() {
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
   }
   TinyProxy(const TinyProxy&) = delete;
   TinyProxy& operator=(const TinyProxy&) = delete;
@@ -84,7 +77,7 @@ class TinyProxy {
  private:
   TempDir dir_;
   std::uint16_t port_;
-  pid_t pid_ = -1;
+  std::optional<ChildProcess> process_;
 };
 
 constexpr std::string_view unreachable_gateway = "https://gateway.test:8443";

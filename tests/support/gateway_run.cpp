@@ -2,7 +2,25 @@
 
 namespace smsotp::testing {
 
-GatewayRun::GatewayRun(const GatewaySettings& settings) : program_(install_smsotp(dir_.path())) {
+Launcher linux_launcher() {
+  return {.program = built_program("src/main/smsotp"), .name = "smsotp"};
+}
+
+GatewayRun::GatewayRun(const Launcher& launcher)
+    : launcher_(launcher), program_(dir_.path() / launcher.name), env_(launcher.env) {
+  std::filesystem::copy_file(launcher.program, program_,
+                             std::filesystem::copy_options::overwrite_existing);
+  if (launcher.openssl_trust) {
+    // No trust at all unless a test asks for it: the system's roots stay out of the tests.
+    std::filesystem::create_directory(dir_.path() / "no-certs");
+    env_["SSL_CERT_FILE"] = (dir_.path() / "no-bundle.pem").string();
+    env_["SSL_CERT_DIR"] = (dir_.path() / "no-certs").string();
+  }
+  env_.emplace("SMSOTP_WORKER_THREADS", "2");
+}
+
+GatewayRun::GatewayRun(const GatewaySettings& settings, const Launcher& launcher)
+    : GatewayRun(launcher) {
   std::string ini = "[Config]\r\nCompanyName=Acme\r\nAuth=";
   for (const auto& [key, value] : {std::pair<const char*, const std::string&>{"", settings.auth},
                                    {"HostURL=", settings.host_url},
@@ -10,12 +28,7 @@ GatewayRun::GatewayRun(const GatewaySettings& settings) : program_(install_smsot
                                    {"PromptClose=", settings.prompt_close}}) {
     ini.append(key).append(value).append("\r\n");
   }
-  dir_.write("smsotp.ini", ini);
-  // No trust at all unless a test asks for it: the system's roots stay out of the tests.
-  std::filesystem::create_directory(dir_.path() / "no-certs");
-  env_["SSL_CERT_FILE"] = (dir_.path() / "no-bundle.pem").string();
-  env_["SSL_CERT_DIR"] = (dir_.path() / "no-certs").string();
-  env_.emplace("SMSOTP_WORKER_THREADS", "2");
+  dir_.write(program_.stem().string() + ".ini", ini);
 }
 
 void GatewayRun::trust(const TestCa& ca) {
@@ -25,6 +38,7 @@ void GatewayRun::trust(const TestCa& ca) {
 RunResult GatewayRun::run(std::vector<std::string> args, std::optional<std::string> stdin_data,
                           std::chrono::milliseconds timeout) const {
   return run_program(program_, {.args = std::move(args),
+                                .launcher = launcher_.command,
                                 .env = env_,
                                 .stdin_data = std::move(stdin_data),
                                 .cwd = dir_.path(),

@@ -49,6 +49,9 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// The bytes of a file; empty when it cannot be read.
+std::string file_text(const std::filesystem::path& path);
+
 // Copies the built smsotp into `dir` under `name`, so that it looks for "<stem>.ini".
 std::filesystem::path install_smsotp(const std::filesystem::path& dir,
                                      const std::string& name = "smsotp");

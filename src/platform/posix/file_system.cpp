@@ -36,33 +36,11 @@ InputFile::~InputFile() {
   if (native_ >= 0) ::close(fd());
 }
 
-Result<std::string, int> InputFile::read_up_to(std::size_t count) {
-  std::string bytes(count, '\0');
-  std::size_t filled = 0;
-  while (filled < count) {
-    const ssize_t n = ::read(fd(), bytes.data() + filled, count - filled);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return failure(errno);
-    }
-    if (n == 0) break;
-    filled += static_cast<std::size_t>(n);
-  }
-  bytes.resize(filled);
-  return bytes;
-}
-
-Result<std::string, int> InputFile::read_to_end() {
-  std::string bytes;
-  char chunk[8192];
+Result<std::size_t, int> InputFile::read_some(char* into, std::size_t count) {
   for (;;) {
-    const ssize_t n = ::read(fd(), chunk, sizeof chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return failure(errno);
-    }
-    if (n == 0) return bytes;
-    bytes.append(chunk, static_cast<std::size_t>(n));
+    const ssize_t n = ::read(fd(), into, count);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return failure(errno);
   }
 }
 

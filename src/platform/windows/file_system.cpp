@@ -58,33 +58,12 @@ InputFile::~InputFile() {
   close(native_);
 }
 
-Result<std::string, int> InputFile::read_up_to(std::size_t count) {
-  std::string bytes(count, '\0');
-  std::size_t filled = 0;
-  while (filled < count) {
-    DWORD got = 0;
-    if (!::ReadFile(handle_of(native_), bytes.data() + filled, static_cast<DWORD>(count - filled),
-                    &got, nullptr)) {
-      return failure(static_cast<int>(::GetLastError()));
-    }
-    if (got == 0) break;
-    filled += got;
+Result<std::size_t, int> InputFile::read_some(char* into, std::size_t count) {
+  DWORD got = 0;
+  if (!::ReadFile(handle_of(native_), into, static_cast<DWORD>(count), &got, nullptr)) {
+    return failure(static_cast<int>(::GetLastError()));
   }
-  bytes.resize(filled);
-  return bytes;
-}
-
-Result<std::string, int> InputFile::read_to_end() {
-  std::string bytes;
-  char chunk[8192];
-  for (;;) {
-    DWORD got = 0;
-    if (!::ReadFile(handle_of(native_), chunk, sizeof chunk, &got, nullptr)) {
-      return failure(static_cast<int>(::GetLastError()));
-    }
-    if (got == 0) return bytes;
-    bytes.append(chunk, got);
-  }
+  return static_cast<std::size_t>(got);
 }
 
 Result<void, int> InputFile::rewind() {

@@ -6,7 +6,7 @@
 
 #include "support/gateway_run.h"
 #include "support/scripted_server.h"
-#include "support/windows_run.h"
+#include "support/wine_prefix.h"
 
 namespace smsotp::testing {
 namespace {
@@ -28,7 +28,7 @@ const std::string kGreeting =
 
 TEST_F(WindowsProgram, LooksForTheIniFileNamedAfterItselfInTheCurrentFolder) {
   for (const std::string name : {"smsotp.exe", "send.tool.exe"}) {
-    WindowsRun run(std::nullopt, name);
+    GatewayRun run(wine_launcher(name));
     const auto r = run.run({"+15550100"});
     const std::string ini = name.substr(0, name.size() - 4) + ".ini";
     EXPECT_EQ(r.out, "Cannot locate the ini file " + ini + " - Exiting program.\n") << r.err;
@@ -39,7 +39,7 @@ TEST_F(WindowsProgram, LooksForTheIniFileNamedAfterItselfInTheCurrentFolder) {
 TEST_F(WindowsProgram, SendsTheLinuxBuildsBytesAndPipesCarryNoCarriageReturn) {
   ScriptedServer server(http_reply("200 OK"));
   const GatewaySettings settings{.host_url = url("http", "127.0.0.1", server)};
-  WindowsRun windows(settings);
+  GatewayRun windows(settings, wine_launcher());
   GatewayRun linux_run(settings);
   for (const std::vector<std::string>& args : {std::vector<std::string>{"+15550100", kGreeting},
                                                std::vector<std::string>{"+15550100", ""}}) {
@@ -59,7 +59,7 @@ TEST_F(WindowsProgram, SendsTheLinuxBuildsBytesAndPipesCarryNoCarriageReturn) {
 TEST_F(WindowsProgram, OneTimeCodeOverTlsTrustedThroughTheCertificateStore) {
   const TrustedRoot root(shared_ca());
   ScriptedServer server(http_reply("200 OK"), TlsOptions{shared_server_identity()});
-  WindowsRun run(GatewaySettings{.host_url = url("https", "localhost", server)});
+  GatewayRun run(GatewaySettings{.host_url = url("https", "localhost", server)}, wine_launcher());
   const auto r = run.run({"+15550100"});
   EXPECT_TRUE(
       r.out.starts_with("Successfully sent +15550100 the message: From Acme, your OTP "
@@ -88,7 +88,7 @@ TEST_F(WindowsProgram, UntrustedExpiredOrMisnamedServersFailBeforeAnyRequest) {
   };
   for (const auto& [what, identity] : servers) {
     ScriptedServer server(http_reply("200 OK"), TlsOptions{identity});
-    WindowsRun run(GatewaySettings{.host_url = url("https", "localhost", server)});
+    GatewayRun run(GatewaySettings{.host_url = url("https", "localhost", server)}, wine_launcher());
     const auto r = run.run();
     EXPECT_EQ(r.status, 1) << what;
     EXPECT_TRUE(r.out.starts_with("Error sending request: ")) << what << ": " << r.out;
@@ -151,14 +151,14 @@ TEST_F(WindowsProgram, RegistryProxyServesWhenNoVariableIsSet) {
   const RegistryProxy registry(1, "127.0.0.1:" + std::to_string(registry_proxy.port()));
 
   // The tunnel is all that matters here: the proxies close after their answer.
-  WindowsRun through_registry(GatewaySettings{.host_url = "https://localhost:9"});
+  GatewayRun through_registry(GatewaySettings{.host_url = "https://localhost:9"}, wine_launcher());
   EXPECT_EQ(through_registry.run().status, 1);
   ASSERT_EQ(registry_proxy.requests().size(), 1u);
   EXPECT_TRUE(registry_proxy.requests()[0].starts_with(
       "CONNECT localhost:9 HTTP/1.1\r\nHost: localhost:9\r\n"))
       << registry_proxy.requests()[0];
 
-  WindowsRun through_variable(GatewaySettings{.host_url = "https://localhost:9"});
+  GatewayRun through_variable(GatewaySettings{.host_url = "https://localhost:9"}, wine_launcher());
   through_variable.env()["http_proxy"] =
       "http://127.0.0.1:" + std::to_string(variable_proxy.port());
   EXPECT_EQ(through_variable.run().status, 1);
@@ -168,7 +168,7 @@ TEST_F(WindowsProgram, RegistryProxyServesWhenNoVariableIsSet) {
   // An http gateway is reached through the registry's proxy in absolute form.
   ScriptedServer http_proxy(http_reply("200 OK"));
   const RegistryProxy http_registry(1, "127.0.0.1:" + std::to_string(http_proxy.port()));
-  WindowsRun absolute(GatewaySettings{.host_url = "http://127.0.0.1:9"});
+  GatewayRun absolute(GatewaySettings{.host_url = "http://127.0.0.1:9"}, wine_launcher());
   const auto r = absolute.run();
   EXPECT_EQ(r.out, "Successfully sent +15550100 the message: Hello\n") << r.err;
   ASSERT_EQ(http_proxy.requests().size(), 1u);

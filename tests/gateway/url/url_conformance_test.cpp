@@ -1,11 +1,13 @@
 // Every entry of the URL Standard's shared test data, parsed against its base when it has one.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "gateway/url/url_parser.h"
+#include "support/conformance_data.h"
 
 namespace smsotp::gateway::url {
 namespace {
@@ -28,9 +30,11 @@ nlohmann::json components(const Url& url) {
   };
 }
 
+const std::filesystem::path kCasesFile = SMSOTP_TESTDATA_DIR "/urltestdata.json";
+
 nlohmann::json load_cases() {
-  std::ifstream file(SMSOTP_TESTDATA_DIR "/urltestdata.json");
-  EXPECT_TRUE(file) << "cannot open urltestdata.json";
+  std::ifstream file(kCasesFile);
+  EXPECT_TRUE(file) << "cannot open " << kCasesFile;
   return nlohmann::json::parse(file);
 }
 
@@ -61,6 +65,9 @@ nlohmann::json expected(const nlohmann::json& entry) {
 }
 
 TEST(UrlConformance, EveryEntryParsesAsTheStandardSays) {
+  if (const auto missing = testing::missing_file({kCasesFile}); !missing.empty()) {
+    GTEST_SKIP() << missing;
+  }
   int checked = 0;
   for (const auto& entry : load_cases()) {
     if (!entry.is_object()) continue;  // comments between the entries
@@ -74,6 +81,9 @@ TEST(UrlConformance, EveryEntryParsesAsTheStandardSays) {
 
 // A parsed URL's href must parse to the same URL: the redirect code re-parses what it sends.
 TEST(UrlConformance, HrefOfEveryParsedEntryParsesToTheSameUrl) {
+  if (const auto missing = testing::missing_file({kCasesFile}); !missing.empty()) {
+    GTEST_SKIP() << missing;
+  }
   for (const auto& entry : load_cases()) {
     if (!entry.is_object() || entry.value("failure", false)) continue;
     const std::optional<Url> base = base_of(entry);

@@ -1,18 +1,13 @@
 #include "browser.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <strings.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <map>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -29,13 +24,6 @@ namespace {
 constexpr auto start_limit = std::chrono::seconds(60);
 constexpr auto answer_limit = std::chrono::seconds(30);
 
-std::string file_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // "ws://127.0.0.1:PORT/devtools/browser/ID" from the line Chromium writes once it listens.
 std::optional<std::string> devtools_address(const std::string& log) {
   const std::string prefix = "DevTools listening on ";
@@ -46,64 +34,31 @@ std::optional<std::string> devtools_address(const std::string& log) {
   return log.substr(start + prefix.size(), end - start - prefix.size());
 }
 
-pid_t start_chromium(const std::filesystem::path& chromium, const std::filesystem::path& profile) {
-  std::vector<std::string> args = {chromium.string(),
-                                   "--headless",
-                                   "--no-sandbox",
-                                   "--disable-gpu",
-                                   "--disable-quic",
-                                   "--no-first-run",
-                                   "--disable-background-networking",
-                                   "--disable-background-timer-throttling",
-                                   "--disable-renderer-backgrounding",
-                                   "--disable-component-update",
-                                   "--disable-sync",
-                                   "--user-data-dir=" + profile.string(),
-                                   "--remote-debugging-address=127.0.0.1",
-                                   "--remote-debugging-port=0",
-                                   "about:blank"};
+// Standard error carries the DevTools address. Chromium's helper processes stay in its process
+// group, which stop() ends whole.
+ChildSpec chromium_spec(const std::filesystem::path& chromium,
+                        const std::filesystem::path& profile) {
   const char* path = std::getenv("PATH");
-  std::vector<std::string> env = {"HOME=" + profile.string(),
-                                  std::string("PATH=") + (path ? path : "/usr/bin:/bin")};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const auto log = profile / "stderr";
-
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    // Its own process group, so that its helper processes go with it at the end.
-    ::setpgid(0, 0);
-    const int null = ::open("/dev/null", O_RDWR);
-    const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(null, STDIN_FILENO);
-    ::dup2(null, STDOUT_FILENO);
-    ::dup2(err, STDERR_FILENO);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  if (pid < 0) throw std::runtime_error("fork failed");
-  return pid;
+  return {.argv = {chromium.string(), "--headless", "--no-sandbox", "--disable-gpu",
+                   "--disable-quic", "--no-first-run", "--disable-background-networking",
+                   "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+                   "--disable-component-update", "--disable-sync",
+                   "--user-data-dir=" + profile.string(), "--remote-debugging-address=127.0.0.1",
+                   "--remote-debugging-port=0", "about:blank"},
+          .env = std::map<std::string, std::string>{{"HOME", profile.string()},
+                                                    {"PATH", path ? path : "/usr/bin:/bin"}},
+          .out = Redirect::null_device(),
+          .err = Redirect::file_at(profile / "stderr")};
 }
 
 }  // namespace
 
 std::optional<std::filesystem::path> find_chromium() {
-  const char* path = std::getenv("PATH");
-  std::istringstream folders(path ? path : "/usr/bin");
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    const auto candidate = std::filesystem::path(folder) / "chromium";
-    if (std::filesystem::exists(candidate)) return candidate;
-  }
-  return std::nullopt;
+  return find_program("chromium");
 }
 
-Browser::Browser(const std::filesystem::path& chromium) : socket_(io_) {
-  pid_ = start_chromium(chromium, profile_.path());
+Browser::Browser(const std::filesystem::path& chromium)
+    : chromium_(chromium_spec(chromium, profile_.path())), socket_(io_) {
   try {
     connect();
   } catch (...) {
@@ -120,9 +75,7 @@ void Browser::connect() {
   const auto deadline = std::chrono::steady_clock::now() + start_limit;
   std::optional<std::string> address;
   while (!(address = devtools_address(file_text(profile_.path() / "stderr")))) {
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
+    if (chromium_.wait_until(std::chrono::steady_clock::now())) {
       throw std::runtime_error("chromium ended at its start: " +
                                file_text(profile_.path() / "stderr"));
     }
@@ -166,7 +119,7 @@ void Browser::connect() {
 }
 
 void Browser::stop() {
-  if (pid_ <= 0) return;
+  if (chromium_.waited_for()) return;
   if (!broken_ && socket_.is_open()) {
     try {
       command("Browser.close", json::object());
@@ -174,18 +127,7 @@ void Browser::stop() {
       // It may close the socket before it answers.
     }
   }
-  // Waits for the end without reaping, so that the process group's id stays ours until the
-  // helpers left over are gone too.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  siginfo_t info{};
-  while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-         info.si_pid == 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ::kill(-pid_, SIGKILL);
-  int status = 0;
-  ::waitpid(pid_, &status, 0);
-  pid_ = -1;
+  chromium_.stop(0, std::chrono::seconds(10));
 }
 
 void Browser::run_for(std::chrono::steady_clock::duration limit, const bool& done) {

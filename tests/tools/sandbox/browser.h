@@ -2,8 +2,6 @@
 // A headless Chromium driven over its DevTools protocol on loopback, with one tab: the tests
 // open a page in it, run JavaScript there as a user's clicks would, and read what it shows.
 
-#include <sys/types.h>
-
 #include <boost/asio/io_context.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
@@ -15,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "support/child_process.h"
 #include "support/process.h"
 
 namespace smsotp::testing {
@@ -53,14 +52,15 @@ class Browser {
  private:
   // Reads the address Chromium prints, opens the DevTools socket and attaches to a new tab.
   void connect();
-  // Closes the browser, or ends its processes when it does not close in time.
+  // Closes the browser, then ends what is left of its processes, at once or after it failed to
+  // close in time.
   void stop();
   nlohmann::json command(const std::string& method, nlohmann::json params);
   nlohmann::json next_message();
   void run_for(std::chrono::steady_clock::duration limit, const bool& done);
 
   TempDir profile_;
-  pid_t pid_ = -1;
+  ChildProcess chromium_;
   boost::asio::io_context io_;
   boost::beast::websocket::stream<boost::beast::tcp_stream> socket_;
   bool broken_ = false;  // a timed-out operation may still be pending: the socket is not used again

@@ -1,14 +1,10 @@
 #include "running_sandbox.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -40,6 +36,17 @@ void copy_start_lines(int pipe, const std::filesystem::path& file) {
   }
 }
 
+// Standard output and error go to the same file, unless output goes to the pipe.
+ChildSpec sandbox_spec(std::vector<std::string> args, Console console,
+                       const std::filesystem::path& out_file) {
+  std::vector<std::string> argv{built_program("tools/sandbox/smsotp-sandbox").string(), "--port",
+                                "0"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return {.argv = std::move(argv),
+          .out = console == Console::unread_pipe ? Redirect::pipe() : Redirect::file_at(out_file),
+          .err = Redirect::file_at(out_file)};
+}
+
 }  // namespace
 
 bool RunningSandbox::read_start_lines(const std::string& text) {
@@ -59,39 +66,12 @@ bool RunningSandbox::read_start_lines(const std::string& text) {
 }
 
 RunningSandbox::RunningSandbox(std::vector<std::string> args, Console console)
-    : out_file_(dir_.path() / "out") {
-  const auto program = built_program("tools/sandbox/smsotp-sandbox").string();
-  std::vector<std::string> store{program, "--port", "0"};
-  store.insert(store.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : store) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  const int out = ::open(out_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (out < 0) throw std::runtime_error("cannot create the sandbox's output file");
-  int pipe_ends[2] = {-1, -1};
-  if (console == Console::unread_pipe && ::pipe2(pipe_ends, O_CLOEXEC) != 0) {
-    throw std::runtime_error("cannot create a pipe");
-  }
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::dup2(console == Console::unread_pipe ? pipe_ends[1] : out, STDOUT_FILENO);
-    ::dup2(out, STDERR_FILENO);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(out);
-  if (pipe_ends[1] >= 0) ::close(pipe_ends[1]);
-  unread_pipe_ = pipe_ends[0];
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-
+    : out_file_(dir_.path() / "out"), child_(sandbox_spec(std::move(args), console, out_file_)) {
   const auto deadline = std::chrono::steady_clock::now() + start_limit;
   for (;;) {
-    if (unread_pipe_ >= 0) copy_start_lines(unread_pipe_, out_file_);
+    if (child_.pipe(STDOUT_FILENO) >= 0) copy_start_lines(child_.pipe(STDOUT_FILENO), out_file_);
     if (read_start_lines(log())) return;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
+    if (child_.wait_until(std::chrono::steady_clock::now())) {
       throw std::runtime_error("the sandbox ended before listening: " + log());
     }
     if (std::chrono::steady_clock::now() > deadline) {
@@ -101,19 +81,12 @@ RunningSandbox::RunningSandbox(std::vector<std::string> args, Console console)
   }
 }
 
-RunningSandbox::~RunningSandbox() {
-  if (unread_pipe_ >= 0) ::close(unread_pipe_);
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
-  int status = 0;
-  ::waitpid(pid_, &status, 0);
-}
+// child_ closes the unread pipe before its SIGTERM: a sandbox blocked on writing to it could not
+// stop.
+RunningSandbox::~RunningSandbox() = default;
 
 std::string RunningSandbox::log() const {
-  std::ifstream in(out_file_, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return file_text(out_file_);
 }
 
 std::string RunningSandbox::log_once_it_holds(std::string_view text) const {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/process.h"
 
 namespace smsotp::testing {
@@ -30,7 +31,7 @@ class RunningSandbox {
   unsigned short port() const { return port_; }
   bool https() const { return ca_file_.has_value(); }
   const std::optional<std::filesystem::path>& ca_file() const { return ca_file_; }
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return child_.pid(); }
   // Everything the sandbox has written to standard output so far (with an unread pipe: up to the
   // start lines, then its standard error).
   std::string log() const;
@@ -44,8 +45,7 @@ class RunningSandbox {
 
   TempDir dir_;
   std::filesystem::path out_file_;
-  pid_t pid_ = -1;
-  int unread_pipe_ = -1;
+  ChildProcess child_;
   std::string base_url_;
   std::string host_;
   unsigned short port_ = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include "common/utf8.h"
 #include "gateway/url/idna/domain_to_ascii.h"
+#include "support/conformance_data.h"
 
 namespace {
 
@@ -37,6 +39,10 @@ const std::map<int, ChangedMapping> changed_mapping_cases = {
     {220, {0x1E9E, "U+1E9E maps to \"ss\" in 15.0, to U+00DF from 15.1 on"}},
     {221, {0x1E9E, "U+1E9E maps to \"ss\" in 15.0, to U+00DF from 15.1 on"}},
 };
+
+const std::filesystem::path kCasesFile = SMSOTP_TESTDATA_DIR "/IdnaTestV2.txt";
+const std::filesystem::path kMappingTable = SMSOTP_UNICODE_DIR "/idna/IdnaMappingTable.txt";
+const std::filesystem::path kDerivedAge = SMSOTP_UNICODE_DIR "/DerivedAge.txt";
 
 struct TestLine {
   int number;
@@ -81,8 +87,8 @@ std::vector<std::string> parse_statuses(const std::string& field) {
 }
 
 std::vector<TestLine> read_test_lines() {
-  std::ifstream in(SMSOTP_TESTDATA_DIR "/IdnaTestV2.txt");
-  EXPECT_TRUE(in) << "cannot open IdnaTestV2.txt";
+  std::ifstream in(kCasesFile);
+  EXPECT_TRUE(in) << "cannot open " << kCasesFile;
   std::vector<TestLine> lines;
   int number = 0;
   for (std::string line; std::getline(in, line);) {
@@ -113,7 +119,7 @@ std::vector<char32_t> code_points(const std::string& text) {
 
 // Calls f(first, last, rest of line) for every data line of a Unicode data file.
 template <class F>
-void for_each_data_line(const std::string& path, F&& f) {
+void for_each_data_line(const std::filesystem::path& path, F&& f) {
   std::ifstream in(path);
   EXPECT_TRUE(in) << "cannot open " << path;
   for (std::string line; std::getline(in, line);) {
@@ -151,15 +157,13 @@ struct MappingStatuses {
 
 MappingStatuses read_mapping_statuses() {
   MappingStatuses out;
-  for_each_data_line(
-      SMSOTP_UNICODE_DIR "/idna/IdnaMappingTable.txt",
-      [&](char32_t first, char32_t last, const std::string& rest) {
-        const std::string status = trim(rest.substr(0, rest.find(';')));
-        if (status == "disallowed_STD3_valid") out.std3_valid.add(first, last);
-        if (status != "valid" && status != "deviation" && status != "disallowed_STD3_valid") {
-          out.not_valid.add(first, last);
-        }
-      });
+  for_each_data_line(kMappingTable, [&](char32_t first, char32_t last, const std::string& rest) {
+    const std::string status = trim(rest.substr(0, rest.find(';')));
+    if (status == "disallowed_STD3_valid") out.std3_valid.add(first, last);
+    if (status != "valid" && status != "deviation" && status != "disallowed_STD3_valid") {
+      out.not_valid.add(first, last);
+    }
+  });
   out.std3_valid.sort();
   out.not_valid.sort();
   return out;
@@ -167,10 +171,9 @@ MappingStatuses read_mapping_statuses() {
 
 std::set<char32_t> assigned_in_15_0() {
   std::set<char32_t> assigned;
-  for_each_data_line(SMSOTP_UNICODE_DIR "/DerivedAge.txt",
-                     [&](char32_t first, char32_t last, const std::string&) {
-                       for (char32_t c = first; c <= last; ++c) assigned.insert(c);
-                     });
+  for_each_data_line(kDerivedAge, [&](char32_t first, char32_t last, const std::string&) {
+    for (char32_t c = first; c <= last; ++c) assigned.insert(c);
+  });
   return assigned;
 }
 
@@ -200,6 +203,10 @@ bool is_error(const TestLine& t, const MappingStatuses& statuses) {
 }
 
 TEST(IdnaTestV2, NontransitionalToAsciiMatchesEveryCase) {
+  if (const auto missing = smsotp::testing::missing_file({kCasesFile, kMappingTable});
+      !missing.empty()) {
+    GTEST_SKIP() << missing;
+  }
   const auto lines = read_test_lines();
   ASSERT_GT(lines.size(), 6000u);
   const auto statuses = read_mapping_statuses();
@@ -223,6 +230,10 @@ TEST(IdnaTestV2, NontransitionalToAsciiMatchesEveryCase) {
 }
 
 TEST(IdnaTestV2, ListedCasesHoldWhatTheirReasonSays) {
+  if (const auto missing = smsotp::testing::missing_file({kCasesFile, kDerivedAge});
+      !missing.empty()) {
+    GTEST_SKIP() << missing;
+  }
   const auto lines = read_test_lines();
   const auto assigned = assigned_in_15_0();
   std::size_t found = 0;

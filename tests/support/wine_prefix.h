@@ -1,10 +1,7 @@
 #pragma once
-// A run of the Windows build's smsotp.exe under Wine, in the Windows build's own prefix, against
-// servers on loopback: its folder, its INI file, its environment and the prefix's settings.
+// The Windows build's smsotp.exe under Wine, in the Windows build's own prefix, and the prefix's
+// settings that tests change for a while: the registry's proxy and the trusted roots.
 
-#include <filesystem>
-#include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,25 +14,8 @@ namespace smsotp::testing {
 // Empty when the Windows program and Wine are there; otherwise why the tests cannot run.
 std::string windows_run_unavailable();
 
-class WindowsRun {
- public:
-  // Copies smsotp.exe into a fresh folder as `name` and writes "<stem>.ini" from `settings`
-  // unless `settings` is nullopt.
-  explicit WindowsRun(const std::optional<GatewaySettings>& settings,
-                      const std::string& name = "smsotp.exe");
-
-  RunResult run(std::vector<std::string> args = {"+15550100", "Hello"},
-                std::optional<std::string> stdin_data = std::nullopt) const;
-
-  const TempDir& dir() const { return dir_; }
-  // Added to the child's environment, which otherwise holds only what Wine needs.
-  std::map<std::string, std::string>& env() { return env_; }
-
- private:
-  TempDir dir_;
-  std::filesystem::path program_;
-  std::map<std::string, std::string> env_;
-};
+// smsotp.exe under Wine, copied into each run's folder as `name`.
+Launcher wine_launcher(const std::string& name = "smsotp.exe");
 
 // Runs a command with Wine's own environment for the prefix, e.g. {"reg", "add", ...}; its
 // exit status.

@@ -1,4 +1,4 @@
-#include "support/windows_run.h"
+#include "support/wine_prefix.h"
 
 #include <cstdlib>
 
@@ -19,14 +19,6 @@ std::map<std::string, std::string> wine_environment() {
           {"LANG", "C.UTF-8"}};
 }
 
-RunResult run_wine(const std::filesystem::path& program, std::vector<std::string> args) {
-  return run_program(program, {.args = std::move(args),
-                               .launcher = {wine.string()},
-                               .env = wine_environment(),
-                               .stdin_data = "",
-                               .cwd = std::filesystem::temp_directory_path()});
-}
-
 constexpr const char* kInternetSettings =
     "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 
@@ -41,30 +33,21 @@ std::string windows_run_unavailable() {
   return {};
 }
 
-WindowsRun::WindowsRun(const std::optional<GatewaySettings>& settings, const std::string& name)
-    : program_(dir_.path() / name), env_(wine_environment()) {
-  std::filesystem::copy_file(windows_build / "src/main/smsotp.exe", program_);
-  if (settings) {
-    dir_.write(program_.stem().string() + ".ini",
-               "[Config]\r\nCompanyName=Acme\r\nAuth=" + settings->auth +
-                   "\r\nHostURL=" + settings->host_url + "\r\nApiURL=" + settings->api_url +
-                   "\r\nPromptClose=" + settings->prompt_close + "\r\n");
-  }
-  env_.emplace("SMSOTP_WORKER_THREADS", "2");
-}
-
-RunResult WindowsRun::run(std::vector<std::string> args,
-                          std::optional<std::string> stdin_data) const {
-  return run_program(program_, {.args = std::move(args),
-                                .launcher = {wine.string()},
-                                .env = env_,
-                                .stdin_data = std::move(stdin_data),
-                                .cwd = dir_.path()});
+Launcher wine_launcher(const std::string& name) {
+  return {.program = windows_build / "src/main/smsotp.exe",
+          .name = name,
+          .command = {wine.string()},
+          .env = wine_environment(),
+          .openssl_trust = false};
 }
 
 int run_in_prefix(const std::vector<std::string>& command) {
-  const std::vector<std::string> args(command.begin() + 1, command.end());
-  return run_wine(command.front(), args).status;
+  return run_program(command.front(), {.args = {command.begin() + 1, command.end()},
+                                       .launcher = {wine.string()},
+                                       .env = wine_environment(),
+                                       .stdin_data = "",
+                                       .cwd = std::filesystem::temp_directory_path()})
+      .status;
 }
 
 RegistryProxy::RegistryProxy(int proxy_enable, const std::string& proxy_server) {

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "router.h"
-#include "send_check.h"
+#include "tools/sandbox/router.h"
+#include "tools/sandbox/send_check.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ using namespace smsotp::sandbox;
 // Reads one request the way the server does; nullopt when the bytes do not make one.
 std::optional<Request> read_request(std::string_view bytes, std::size_t piece) {
   http::request_parser<http::string_body> parser;
-  parser.body_limit(1 << 20);
+  parser.body_limit(kBodyLimit);
   boost::system::error_code error;
   std::size_t at = 0;
   while (!parser.is_done() && at < bytes.size()) {

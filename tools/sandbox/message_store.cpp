@@ -1,4 +1,4 @@
-#include "message_store.h"
+#include "tools/sandbox/message_store.h"
 
 #include <algorithm>
 

@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "sms_segments.h"
+#include "tools/sandbox/defaults.h"
+#include "tools/sandbox/sms_segments.h"
 
 namespace smsotp::sandbox {
 
@@ -36,8 +37,8 @@ struct StoredMessage {
 };
 
 struct StoreLimits {
-  std::size_t max_messages = 10000;
-  std::size_t max_bytes = std::size_t{64} << 20;
+  std::size_t max_messages = defaults::kMaxMessages;
+  std::size_t max_bytes = defaults::kMaxMib << 20;
 };
 
 // Not thread-safe: the server runs on one thread.

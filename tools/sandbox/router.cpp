@@ -1,4 +1,4 @@
-#include "router.h"
+#include "tools/sandbox/router.h"
 
 #include <fmt/format.h>
 
@@ -7,11 +7,12 @@
 #include <nlohmann/json.hpp>
 #include <variant>
 
-#include "e164.h"
-#include "html_page.h"
-#include "send_check.h"
-#include "sms_segments.h"
-#include "views.h"
+#include "common/ascii.h"
+#include "tools/sandbox/e164.h"
+#include "tools/sandbox/html_page.h"
+#include "tools/sandbox/send_check.h"
+#include "tools/sandbox/sms_segments.h"
+#include "tools/sandbox/views.h"
 
 namespace smsotp::sandbox {
 
@@ -59,18 +60,10 @@ HeaderLines header_lines(const Request& request) {
   return lines;
 }
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // "127.0.0.1:PORT", "[::1]:PORT" or "localhost:PORT", in any case; the port may be left out
 // where it is the scheme's own.
 bool is_loopback_authority(std::string_view authority, const Behaviour& behaviour) {
-  const std::string name = lower(authority);
+  const std::string name = ascii::lowered(authority);
   const std::uint16_t default_port = behaviour.https ? 443 : 80;
   for (const char* host : {"127.0.0.1", "[::1]", "localhost"}) {
     if (name == fmt::format("{}:{}", host, behaviour.port)) return true;
@@ -136,12 +129,12 @@ Handled handle_send(const Request& request, const Behaviour& behaviour, MessageS
 
 struct PageQuery {
   std::uint64_t after = 0;
-  std::size_t limit = 100;
+  std::size_t limit = defaults::kPageLimit;
 };
 
-constexpr std::size_t max_limit = 1000;
+constexpr std::size_t kMaxLimit = 1000;
 // Past this a page ends early, so that one answer stays a few MiB however long the texts are.
-constexpr std::size_t page_bytes = std::size_t{8} << 20;
+constexpr std::size_t kPageBytes = std::size_t{8} << 20;
 
 std::variant<PageQuery, std::string> read_page_query(std::string_view query) {
   PageQuery page;
@@ -159,8 +152,8 @@ std::variant<PageQuery, std::string> read_page_query(std::string_view query) {
       if (!whole) return std::string("after must be a message id");
       page.after = number;
     } else if (name == "limit") {
-      if (!whole || number == 0 || number > max_limit) {
-        return fmt::format("limit must be a whole number from 1 to {}", max_limit);
+      if (!whole || number == 0 || number > kMaxLimit) {
+        return fmt::format("limit must be a whole number from 1 to {}", kMaxLimit);
       }
       page.limit = static_cast<std::size_t>(number);
     }
@@ -173,7 +166,7 @@ Handled list_messages(std::string_view query, const MessageStore& store) {
   if (const auto* error = std::get_if<std::string>(&page)) return {error_response(400, *error), {}};
   const auto& [after, limit] = std::get<PageQuery>(page);
   const auto messages = store.page_after(after, limit);
-  const auto json = messages_json(messages, page_bytes);
+  const auto json = messages_json(messages, kPageBytes);
   Handled handled{respond(200, "application/json", json.text), {}};
   handled.response.set("X-Total-Count", std::to_string(store.size()));
   handled.response.set("X-Dropped-Count", std::to_string(store.dropped()));
@@ -235,7 +228,7 @@ Handled handle_request(const Request& request, const Behaviour& behaviour, Messa
                           .dropped_messages = store.dropped(),
                           .dropped_log_lines = counters.dropped_log_lines};
     Handled handled{
-        respond(200, "text/html; charset=utf-8", html_page(store.newest(page_messages), facts)),
+        respond(200, "text/html; charset=utf-8", html_page(store.newest(kPageMessages), facts)),
         {}};
     handled.response.set("Content-Security-Policy", page_security_policy());
     return handled;

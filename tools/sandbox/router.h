@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "message_store.h"
+#include "tools/sandbox/defaults.h"
+#include "tools/sandbox/message_store.h"
 
 namespace smsotp::sandbox {
 
@@ -19,11 +20,15 @@ struct Behaviour {
   std::optional<std::string> credential;
   std::optional<unsigned> status;
   std::optional<std::string> redirect;
-  std::size_t max_recipients = 1000;
+  std::size_t max_recipients = defaults::kMaxRecipients;
   bool https = false;
   std::uint16_t port = 0;  // the one listened on; requests must name it in Host
   std::string base_url;    // "http://127.0.0.1:8025", for the page
 };
+
+// Far more than any SMS; a larger request body is refused while it is read, rather than held in
+// memory.
+inline constexpr std::uint64_t kBodyLimit = 1 << 20;
 
 using Request = boost::beast::http::request<boost::beast::http::string_body>;
 using Response = boost::beast::http::response<boost::beast::http::string_body>;

@@ -12,8 +12,9 @@
 #include <string_view>
 
 #include "common/result.h"
-#include "message_store.h"
-#include "router.h"
+#include "tools/sandbox/defaults.h"
+#include "tools/sandbox/message_store.h"
+#include "tools/sandbox/router.h"
 
 namespace smsotp::sandbox {
 
@@ -23,8 +24,8 @@ struct ServerSettings {
   Behaviour behaviour;
   StoreLimits limits;
   // A connection closes when a request takes this long to arrive or a response to be taken.
-  std::chrono::steady_clock::duration idle_timeout = std::chrono::seconds(30);
-  std::chrono::steady_clock::duration handshake_timeout = std::chrono::seconds(10);
+  std::chrono::steady_clock::duration idle_timeout = defaults::kIdleTimeout;
+  std::chrono::steady_clock::duration handshake_timeout = defaults::kHandshakeTimeout;
 };
 
 struct Logger {

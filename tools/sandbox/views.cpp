@@ -1,4 +1,4 @@
-#include "views.h"
+#include "tools/sandbox/views.h"
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
@@ -56,13 +56,13 @@ std::string segments_text(std::size_t segments) {
 }
 
 std::string log_line(const StoredMessage& message) {
-  constexpr std::size_t recipient_limit = 100;
-  constexpr std::size_t text_limit = 1000;
+  constexpr std::size_t kRecipientLimit = 100;
+  constexpr std::size_t kTextLimit = 1000;
   const Send& send = *message.send;
   std::string line = fmt::format(
       "{} to {} ({}, {}): {}", utc_timestamp(send.time),
-      clipped(printable(message.recipient), recipient_limit), encoding_name(send.count.encoding),
-      segments_text(send.count.segments), clipped(printable(send.text), text_limit));
+      clipped(printable(message.recipient), kRecipientLimit), encoding_name(send.count.encoding),
+      segments_text(send.count.segments), clipped(printable(send.text), kTextLimit));
   if (send.status < 200 || send.status > 299) line += fmt::format(" (answered {})", send.status);
   return line;
 }

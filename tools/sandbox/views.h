@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "message_store.h"
+#include "tools/sandbox/message_store.h"
 
 namespace smsotp::sandbox {
 

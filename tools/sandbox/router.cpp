@@ -78,6 +78,24 @@ bool is_own_origin(std::string_view origin, const Behaviour& behaviour) {
          is_loopback_authority(origin.substr(scheme.size()), behaviour);
 }
 
+struct HostRefusal {
+  unsigned status;
+  std::string error;
+};
+
+// A request names one host (RFC 9112, section 3.2): with two, which one counts would depend on
+// who reads it.
+std::optional<HostRefusal> check_host(const Request& request, const Behaviour& behaviour) {
+  const auto count = request.count(http::field::host);
+  if (count == 0) return HostRefusal{400, "the Host header is missing"};
+  if (count > 1) return HostRefusal{400, "the request has more than one Host header"};
+  const auto host = *header(request, http::field::host);
+  if (is_loopback_authority(host, behaviour)) return std::nullopt;
+  return HostRefusal{421, fmt::format("this server answers only to 127.0.0.1:{0}, [::1]:{0} and "
+                                      "localhost:{0}, not to \"{1}\"",
+                                      behaviour.port, clipped(printable(host), 100))};
+}
+
 Handled handle_send(const Request& request, const Behaviour& behaviour, MessageStore& store,
                     std::chrono::system_clock::time_point now) {
   const std::string method(request.method_string());
@@ -188,15 +206,10 @@ Response bad_request(std::string_view error) {
 
 Handled handle_request(const Request& request, const Behaviour& behaviour, MessageStore& store,
                        std::chrono::system_clock::time_point now, const Counters& counters) {
-  const auto host = header(request, http::field::host);
-  if (!host || !is_loopback_authority(*host, behaviour)) {
-    const std::string error = host ? fmt::format(
-                                         "this server answers only to 127.0.0.1:{0}, [::1]:{0} and "
-                                         "localhost:{0}, not to \"{1}\"",
-                                         behaviour.port, clipped(printable(*host), 100))
-                                   : std::string("the Host header is missing");
-    return {error_response(host ? 421 : 400, error),
-            {fmt::format("{} refused with {}: {}", utc_timestamp(now), host ? 421 : 400, error)}};
+  if (const auto refusal = check_host(request, behaviour)) {
+    return {error_response(refusal->status, refusal->error),
+            {fmt::format("{} refused with {}: {}", utc_timestamp(now), refusal->status,
+                         refusal->error)}};
   }
   const std::string_view target(request.target().data(), request.target().size());
   const auto question = target.find('?');

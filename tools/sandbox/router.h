@@ -44,7 +44,8 @@ struct Counters {
 };
 
 // A request whose Host is not a loopback name with the listening port gets 421: a page loaded
-// under another name that resolves to loopback must not read the messages and their headers.
+// under another name that resolves to loopback must not read the messages and their headers. A
+// request without a Host, or with more than one, gets 400.
 Handled handle_request(const Request& request, const Behaviour& behaviour, MessageStore& store,
                        std::chrono::system_clock::time_point now, const Counters& counters = {});
 

@@ -87,7 +87,7 @@ TEST(SandboxSharedSink, AnswersOnlyToLoopbackNamesWithItsPort) {
   exchange(sandbox, send_request("Hi", 1));
   const std::string port = std::to_string(sandbox.port());
   const struct {
-    std::string host_line;  // empty: no Host at all
+    std::string host_line;  // empty: no Host at all; may hold two lines
     unsigned status;
   } cases[] = {
       {"Host: 127.0.0.1:" + port, 200},
@@ -101,6 +101,9 @@ TEST(SandboxSharedSink, AnswersOnlyToLoopbackNamesWithItsPort) {
       {"Host: localhost.:" + port, 421},
       {"Host: 127.0.0.2:" + port, 421},
       {"", 400},
+      {"Host: 127.0.0.1:" + port + "\r\nHost: 127.0.0.1:" + port, 400},
+      {"Host: localhost:" + port + "\r\nHost: attacker.example", 400},
+      {"Host: attacker.example\r\nhost: localhost:" + port, 400},
   };
   for (const auto& c : cases) {
     const std::string head = c.host_line.empty() ? "" : c.host_line + "\r\n";

@@ -93,7 +93,7 @@ std::optional<HostRefusal> check_host(const Request& request, const Behaviour& b
   if (is_loopback_authority(host, behaviour)) return std::nullopt;
   return HostRefusal{421, fmt::format("this server answers only to 127.0.0.1:{0}, [::1]:{0} and "
                                       "localhost:{0}, not to \"{1}\"",
-                                      behaviour.port, clipped(printable(host), 100))};
+                                      behaviour.port, clipped_printable(host, 100))};
 }
 
 Handled handle_send(const Request& request, const Behaviour& behaviour, MessageStore& store,
@@ -124,13 +124,14 @@ Handled handle_send(const Request& request, const Behaviour& behaviour, MessageS
                                                       .count = count});
   Handled handled;
   auto ids = nlohmann::ordered_json::array();
+  const SendLogLines log(*send);
   for (auto& recipient : submission.recipients) {
     const auto& stored = store.add(send, std::move(recipient));
     ids.push_back(stored.id);
-    handled.log.push_back(log_line(stored));
+    const std::string shown = shown_recipient(stored.recipient);
+    handled.log.push_back(log.line(shown));
     if (!is_e164(stored.recipient)) {
-      handled.log.push_back(fmt::format("{} warning: {}", utc_timestamp(now),
-                                        e164_warning(clipped(printable(stored.recipient), 100))));
+      handled.log.push_back(fmt::format("{} warning: {}", utc_timestamp(now), e164_warning(shown)));
     }
   }
   if (behaviour.redirect) {
@@ -226,7 +227,7 @@ Handled handle_request(const Request& request, const Behaviour& behaviour, Messa
       if (origin && !is_own_origin(*origin, behaviour)) {
         return {error_response(403, "only the sandbox's own page may clear the messages"),
                 {fmt::format("{} refused with 403: DELETE /messages from {}", utc_timestamp(now),
-                             clipped(printable(*origin), 100))}};
+                             clipped_printable(*origin, 100))}};
       }
       const auto removed = store.clear();
       return {json_response(200, {{"deleted", removed}}),

@@ -23,9 +23,28 @@ std::string clipped(std::string_view text, std::size_t limit);
 // "1 segment", "3 segments".
 std::string segments_text(std::size_t segments);
 
-// "TIME to RECIPIENT (ENCODING, N segments): TEXT", followed by " (answered STATUS)" when that is
-// not a 2xx. A long text or recipient is clipped: the log stays readable, /messages has it all.
-std::string log_line(const StoredMessage& message);
+// clipped(printable(text), limit), byte for byte, at a cost that grows with `limit` rather than
+// with the text: only what is shown is escaped.
+std::string clipped_printable(std::string_view text, std::size_t limit);
+
+// A recipient as the log shows it: escaped, and clipped to 100 bytes.
+std::string shown_recipient(std::string_view recipient);
+
+// The log lines of one send, one per recipient: "TIME to RECIPIENT (ENCODING, N segments): TEXT",
+// followed by " (answered STATUS)" when that is not a 2xx. A long text is clipped to 1000 bytes:
+// the log stays readable, /messages has it all. What the lines share is made once, so that a
+// long text to many recipients costs its length once.
+class SendLogLines {
+ public:
+  explicit SendLogLines(const Send& send);
+
+  // `recipient` as shown_recipient() gives it.
+  std::string line(std::string_view recipient) const;
+
+ private:
+  std::string time_;
+  std::string rest_;  // from the encoding on
+};
 
 struct MessagesJson {
   std::string text;

@@ -27,10 +27,10 @@ Request wide_send(char fill) {
   request.set(http::field::host, "127.0.0.1:8025");
   request.set(http::field::content_type, "application/json");
   request.set(http::field::authorization, "Basic abc");
-  request.body() = nlohmann::json{{"MessageData",
-                                   {{"Message", std::string(text_size, fill)},
-                                    {"Destinations", destinations}}}}
-                       .dump();
+  request.body() =
+      nlohmann::json{{"MessageData",
+                      {{"Message", std::string(text_size, fill)}, {"Destinations", destinations}}}}
+          .dump();
   request.prepare_payload();
   return request;
 }
@@ -41,7 +41,8 @@ void wide_send_to_fresh_store(benchmark::State& state, char fill) {
   const auto now = std::chrono::system_clock::now();
   for (auto _ : state) {
     MessageStore store;
-    auto handled = handle_request(request, behaviour, store, now);
+    PendingAnswers answers(std::size_t{16} << 20);
+    auto handled = handle_request(request, behaviour, store, answers, now);
     if (handled.response.result_int() != 200) state.SkipWithError("the send was refused");
     benchmark::DoNotOptimize(handled);
   }

@@ -55,6 +55,8 @@ class MessageStore {
   // The `limit` newest, newest first.
   std::vector<const StoredMessage*> newest(std::size_t limit) const;
 
+  // Changes whenever the messages kept do.
+  std::uint64_t version() const { return version_; }
   std::size_t size() const { return messages_.size(); }
   std::size_t bytes() const { return bytes_; }
   // How many messages made way for newer ones so far.
@@ -70,6 +72,7 @@ class MessageStore {
   std::size_t bytes_ = 0;
   std::uint64_t last_id_ = 0;
   std::uint64_t dropped_ = 0;
+  std::uint64_t version_ = 0;
 };
 
 }  // namespace smsotp::sandbox

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <variant>
@@ -26,7 +27,11 @@ Response respond(unsigned status, std::string_view content_type, std::string bod
   response.set(http::field::content_type, content_type);
   response.set("X-Content-Type-Options", "nosniff");
   // These statuses carry no body in HTTP, whatever --status asks for.
-  if (status != 204 && status != 304) response.body() = std::move(body);
+  if (status != 204 && status != 304) {
+    // A page is built in a string that grew as it went; what it holds is all that is kept.
+    body.shrink_to_fit();
+    response.body() = std::make_shared<const std::string>(std::move(body));
+  }
   response.prepare_payload();
   return response;
 }
@@ -180,22 +185,45 @@ std::variant<PageQuery, std::string> read_page_query(std::string_view query) {
   return page;
 }
 
-Handled list_messages(std::string_view query, const MessageStore& store) {
-  auto page = read_page_query(query);
-  if (const auto* error = std::get_if<std::string>(&page)) return {error_response(400, *error), {}};
-  const auto& [after, limit] = std::get<PageQuery>(page);
+Response list_messages(const PageQuery& query, const MessageStore& store) {
+  const auto& [after, limit] = query;
   const auto messages = store.page_after(after, limit);
-  const auto json = messages_json(messages, kPageBytes);
-  Handled handled{respond(200, "application/json", json.text), {}};
-  handled.response.set("X-Total-Count", std::to_string(store.size()));
-  handled.response.set("X-Dropped-Count", std::to_string(store.dropped()));
+  auto json = messages_json(messages, kPageBytes);
+  Response response = respond(200, "application/json", std::move(json.text));
+  response.set("X-Total-Count", std::to_string(store.size()));
+  response.set("X-Dropped-Count", std::to_string(store.dropped()));
   if (json.count > 0) {
     const auto last = messages[json.count - 1]->id;
     if (!store.page_after(last, 1).empty()) {
-      handled.response.set(http::field::link,
-                           fmt::format("</messages?after={}&limit={}>; rel=\"next\"", last, limit));
+      response.set(http::field::link,
+                   fmt::format("</messages?after={}&limit={}>; rel=\"next\"", last, limit));
     }
   }
+  return response;
+}
+
+Response inbox_page(const Behaviour& behaviour, const MessageStore& store,
+                    const Counters& counters) {
+  const PageFacts facts{.send_url = behaviour.base_url + behaviour.send_path,
+                        .kept = store.size(),
+                        .dropped_messages = store.dropped(),
+                        .dropped_log_lines = counters.dropped_log_lines};
+  Response response =
+      respond(200, "text/html; charset=utf-8", html_page(store.newest(kPageMessages), facts));
+  response.set("Content-Security-Policy", page_security_policy());
+  return response;
+}
+
+// A page from `answers`, or 503 while the answers that clients have not taken yet hold too much.
+Handled shared_page(PendingAnswers& answers, const std::string& key,
+                    const std::function<Response()>& build,
+                    std::chrono::system_clock::time_point now) {
+  if (auto answer = answers.share(key, build)) return {std::move(*answer), {}};
+  constexpr std::string_view kError =
+      "too many answers are waiting for their clients to read them; try again shortly";
+  Handled handled{error_response(503, kError),
+                  {fmt::format("{} refused with 503: {}", utc_timestamp(now), kError)}};
+  handled.response.set(http::field::retry_after, "1");
   return handled;
 }
 
@@ -206,7 +234,8 @@ Response bad_request(std::string_view error) {
 }
 
 Handled handle_request(const Request& request, const Behaviour& behaviour, MessageStore& store,
-                       std::chrono::system_clock::time_point now, const Counters& counters) {
+                       PendingAnswers& answers, std::chrono::system_clock::time_point now,
+                       const Counters& counters) {
   if (const auto refusal = check_host(request, behaviour)) {
     return {error_response(refusal->status, refusal->error),
             {fmt::format("{} refused with {}: {}", utc_timestamp(now), refusal->status,
@@ -220,7 +249,16 @@ Handled handle_request(const Request& request, const Behaviour& behaviour, Messa
   const auto method = request.method();
   if (path == behaviour.send_path) return handle_send(request, behaviour, store, now);
   if (path == "/messages") {
-    if (method == http::verb::get) return list_messages(query, store);
+    if (method == http::verb::get) {
+      const auto page = read_page_query(query);
+      if (const auto* error = std::get_if<std::string>(&page)) {
+        return {error_response(400, *error), {}};
+      }
+      const auto& [after, limit] = std::get<PageQuery>(page);
+      return shared_page(
+          answers, fmt::format("/messages {} {} {}", store.version(), after, limit),
+          [&] { return list_messages(std::get<PageQuery>(page), store); }, now);
+    }
     if (method == http::verb::delete_) {
       // Browsers name the page that sends a DELETE; only the sandbox's own page may clear it.
       const auto origin = header(request, http::field::origin);
@@ -237,15 +275,9 @@ Handled handle_request(const Request& request, const Behaviour& behaviour, Messa
   }
   if (path == "/") {
     if (method != http::verb::get) return {method_not_allowed("GET"), {}};
-    const PageFacts facts{.send_url = behaviour.base_url + behaviour.send_path,
-                          .kept = store.size(),
-                          .dropped_messages = store.dropped(),
-                          .dropped_log_lines = counters.dropped_log_lines};
-    Handled handled{
-        respond(200, "text/html; charset=utf-8", html_page(store.newest(kPageMessages), facts)),
-        {}};
-    handled.response.set("Content-Security-Policy", page_security_policy());
-    return handled;
+    return shared_page(
+        answers, fmt::format("/ {} {}", store.version(), counters.dropped_log_lines),
+        [&] { return inbox_page(behaviour, store, counters); }, now);
   }
   return {error_response(404, fmt::format("nothing at {}", path)), {}};
 }

@@ -2,8 +2,6 @@
 // Answers one HTTP request: the send path, /messages and the page at "/". No I/O: what should be
 // logged comes back with the response.
 
-#include <boost/beast/http/message.hpp>
-#include <boost/beast/http/string_body.hpp>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -11,7 +9,9 @@
 #include <vector>
 
 #include "tools/sandbox/defaults.h"
+#include "tools/sandbox/http_message.h"
 #include "tools/sandbox/message_store.h"
+#include "tools/sandbox/pending_answers.h"
 
 namespace smsotp::sandbox {
 
@@ -26,13 +26,6 @@ struct Behaviour {
   std::string base_url;    // "http://127.0.0.1:8025", for the page
 };
 
-// Far more than any SMS; a larger request body is refused while it is read, rather than held in
-// memory.
-inline constexpr std::uint64_t kBodyLimit = 1 << 20;
-
-using Request = boost::beast::http::request<boost::beast::http::string_body>;
-using Response = boost::beast::http::response<boost::beast::http::string_body>;
-
 struct Handled {
   Response response;
   std::vector<std::string> log;  // lines for the console, without line ends
@@ -45,9 +38,11 @@ struct Counters {
 
 // A request whose Host is not a loopback name with the listening port gets 421: a page loaded
 // under another name that resolves to loopback must not read the messages and their headers. A
-// request without a Host, or with more than one, gets 400.
+// request without a Host, or with more than one, gets 400. The pages (GET /messages and GET /)
+// come from `answers`, and get 503 while it has no room for another.
 Handled handle_request(const Request& request, const Behaviour& behaviour, MessageStore& store,
-                       std::chrono::system_clock::time_point now, const Counters& counters = {});
+                       PendingAnswers& answers, std::chrono::system_clock::time_point now,
+                       const Counters& counters = {});
 
 // The answer to a request that could not be read as HTTP at all.
 Response bad_request(std::string_view error);

@@ -37,6 +37,7 @@ std::string now_text() {
 // Pauses accepting when the process is out of descriptors, instead of retrying at full speed
 // while no connection closes.
 constexpr auto kAcceptBackoff = std::chrono::milliseconds(100);
+constexpr int kSendBufferBytes = 64 * 1024;
 
 template <class Stream>
 asio::awaitable<void> serve_requests(Stream& stream, std::shared_ptr<Server::Shared> shared) {
@@ -57,12 +58,17 @@ asio::awaitable<void> serve_requests(Stream& stream, std::shared_ptr<Server::Sha
       co_await http::async_write(stream, response, kTuple);
       co_return;
     }
-    const Request request = parser.release();
-    Handled handled = handle_request(request, shared->settings.behaviour, shared->store,
-                                     std::chrono::system_clock::now(),
-                                     {.dropped_log_lines = shared->log.dropped()});
+    Handled handled;
+    {
+      // Only the answer stays while the client takes it, not the request it answers.
+      const Request request = parser.release();
+      handled = handle_request(request, shared->settings.behaviour, shared->store, shared->answers,
+                               std::chrono::system_clock::now(),
+                               {.dropped_log_lines = shared->log.dropped()});
+      handled.response.keep_alive(request.keep_alive());
+    }
+    buffer.shrink_to_fit();
     for (const auto& line : handled.log) shared->log.write(line);
-    handled.response.keep_alive(request.keep_alive());
     beast::get_lowest_layer(stream).expires_after(idle);
     const auto [write_error, write_size] =
         co_await http::async_write(stream, handled.response, kTuple);
@@ -112,6 +118,11 @@ asio::awaitable<void> accept_loop(tcp::acceptor& acceptor, std::shared_ptr<Serve
     }
     if (error) continue;
     paused = false;
+    // A fixed send buffer, rather than one the system grows up to megabytes: a client that
+    // does not read then holds little of its answer in the kernel either, and writing to it
+    // costs the serving thread little.
+    boost::system::error_code ignored;
+    socket.set_option(tcp::socket::send_buffer_size(kSendBufferBytes), ignored);
     // One connection's fault ends that connection, never the server.
     const auto report = [shared](const std::exception_ptr& fault) {
       if (!fault) return;
@@ -136,8 +147,10 @@ Server::Server(asio::io_context& io, ServerSettings settings,
                std::shared_ptr<asio::ssl::context> tls, Logger log)
     : io_(io), acceptor_(io) {
   const StoreLimits limits = settings.limits;
-  shared_ = std::make_shared<Shared>(
-      Shared{std::move(settings), MessageStore(limits), std::move(tls), std::move(log)});
+  const std::size_t answer_budget = settings.answer_budget;
+  shared_ = std::make_shared<Shared>(Shared{std::move(settings), MessageStore(limits),
+                                            PendingAnswers(answer_budget), std::move(tls),
+                                            std::move(log)});
 }
 
 Result<tcp::endpoint, std::string> Server::listen(const tcp::endpoint& endpoint) {

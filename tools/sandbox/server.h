@@ -26,6 +26,9 @@ struct ServerSettings {
   // A connection closes when a request takes this long to arrive or a response to be taken.
   std::chrono::steady_clock::duration idle_timeout = defaults::kIdleTimeout;
   std::chrono::steady_clock::duration handshake_timeout = defaults::kHandshakeTimeout;
+  // A new page is built only while the pages that clients have not taken yet hold less than this
+  // (see PendingAnswers). One page is at most 8 MiB and a message more.
+  std::size_t answer_budget = std::size_t{16} << 20;
 };
 
 struct Logger {
@@ -55,6 +58,7 @@ class Server {
   struct Shared {
     ServerSettings settings;
     MessageStore store;
+    PendingAnswers answers;
     std::shared_ptr<boost::asio::ssl::context> tls;
     Logger log;
   };

@@ -7,7 +7,7 @@ namespace smsotp::sandbox {
 PendingAnswers::PendingAnswers(std::size_t budget)
     : budget_(budget), held_(std::make_shared<std::size_t>(0)) {}
 
-std::optional<Response> PendingAnswers::share(const std::string& key,
+std::optional<Response> PendingAnswers::share(const std::string& key, std::size_t size_bound,
                                               const std::function<Response()>& build) {
   if (const auto it = kept_.find(key); it != kept_.end()) {
     if (auto body = it->second.body.lock()) {
@@ -17,7 +17,7 @@ std::optional<Response> PendingAnswers::share(const std::string& key,
     }
     kept_.erase(it);
   }
-  if (*held_ >= budget_) return std::nullopt;
+  if (*held_ >= budget_ && size_bound > kSmallAnswerBytes) return std::nullopt;
   Response answer = build();
   if (!answer.body()) return answer;
   // The body is counted until its last holder lets go, wherever that happens.

@@ -4,7 +4,7 @@
 // so these are bounded as a whole: an answer asked for again before the store changes is shared
 // rather than built again, and a new one is built only while those held come to less than the
 // budget. Clients that never read then cost at most the budget and one answer more, however many
-// they are.
+// they are, while a small answer is still built for anyone who asks.
 
 #include <cstddef>
 #include <functional>
@@ -17,14 +17,20 @@
 
 namespace smsotp::sandbox {
 
+// An answer this small is built whatever the budget: each connection's send buffer is made as
+// large (see Server), so such an answer leaves the process as soon as it is written, read or not.
+inline constexpr std::size_t kSmallAnswerBytes = 64 * 1024;
+
 // Not thread-safe: the server runs on one thread.
 class PendingAnswers {
  public:
   explicit PendingAnswers(std::size_t budget);
 
   // The answer kept under `key` while some connection still holds it; else the one `build` makes,
-  // when the budget has room; else nullopt. `key` must name everything the answer depends on.
-  std::optional<Response> share(const std::string& key, const std::function<Response()>& build);
+  // when the budget has room or `size_bound` (at least the size of its body) is at most
+  // kSmallAnswerBytes; else nullopt. `key` must name everything the answer depends on.
+  std::optional<Response> share(const std::string& key, std::size_t size_bound,
+                                const std::function<Response()>& build);
 
   // Bytes of the bodies that connections (or callers) still hold.
   std::size_t held() const { return *held_; }

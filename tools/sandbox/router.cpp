@@ -4,8 +4,10 @@
 
 #include <charconv>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <variant>
 
 #include "common/ascii.h"
@@ -185,9 +187,9 @@ std::variant<PageQuery, std::string> read_page_query(std::string_view query) {
   return page;
 }
 
-Response list_messages(const PageQuery& query, const MessageStore& store) {
-  const auto& [after, limit] = query;
-  const auto messages = store.page_after(after, limit);
+// `messages` are the page's, as the store gives them for `limit`.
+Response list_messages(std::span<const StoredMessage* const> messages, std::size_t limit,
+                       const MessageStore& store) {
   auto json = messages_json(messages, kPageBytes);
   Response response = respond(200, "application/json", std::move(json.text));
   response.set("X-Total-Count", std::to_string(store.size()));
@@ -215,10 +217,10 @@ Response inbox_page(const Behaviour& behaviour, const MessageStore& store,
 }
 
 // A page from `answers`, or 503 while the answers that clients have not taken yet hold too much.
-Handled shared_page(PendingAnswers& answers, const std::string& key,
+Handled shared_page(PendingAnswers& answers, const std::string& key, std::size_t size_bound,
                     const std::function<Response()>& build,
                     std::chrono::system_clock::time_point now) {
-  if (auto answer = answers.share(key, build)) return {std::move(*answer), {}};
+  if (auto answer = answers.share(key, size_bound, build)) return {std::move(*answer), {}};
   constexpr std::string_view kError =
       "too many answers are waiting for their clients to read them; try again shortly";
   Handled handled{error_response(503, kError),
@@ -255,9 +257,11 @@ Handled handle_request(const Request& request, const Behaviour& behaviour, Messa
         return {error_response(400, *error), {}};
       }
       const auto& [after, limit] = std::get<PageQuery>(page);
+      const auto messages = store.page_after(after, limit);
       return shared_page(
           answers, fmt::format("/messages {} {} {}", store.version(), after, limit),
-          [&] { return list_messages(std::get<PageQuery>(page), store); }, now);
+          messages_json_bound(messages), [&] { return list_messages(messages, limit, store); },
+          now);
     }
     if (method == http::verb::delete_) {
       // Browsers name the page that sends a DELETE; only the sandbox's own page may clear it.
@@ -275,8 +279,10 @@ Handled handle_request(const Request& request, const Behaviour& behaviour, Messa
   }
   if (path == "/") {
     if (method != http::verb::get) return {method_not_allowed("GET"), {}};
+    // Its size is not worked out ahead: the page is the budget's to allow.
     return shared_page(
         answers, fmt::format("/ {} {}", store.version(), counters.dropped_log_lines),
+        std::numeric_limits<std::size_t>::max(),
         [&] { return inbox_page(behaviour, store, counters); }, now);
   }
   return {error_response(404, fmt::format("nothing at {}", path)), {}};

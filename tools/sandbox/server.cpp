@@ -37,7 +37,6 @@ std::string now_text() {
 // Pauses accepting when the process is out of descriptors, instead of retrying at full speed
 // while no connection closes.
 constexpr auto kAcceptBackoff = std::chrono::milliseconds(100);
-constexpr int kSendBufferBytes = 64 * 1024;
 
 template <class Stream>
 asio::awaitable<void> serve_requests(Stream& stream, std::shared_ptr<Server::Shared> shared) {
@@ -120,9 +119,9 @@ asio::awaitable<void> accept_loop(tcp::acceptor& acceptor, std::shared_ptr<Serve
     paused = false;
     // A fixed send buffer, rather than one the system grows up to megabytes: a client that
     // does not read then holds little of its answer in the kernel either, and writing to it
-    // costs the serving thread little.
+    // costs the serving thread little. It holds a small answer whole.
     boost::system::error_code ignored;
-    socket.set_option(tcp::socket::send_buffer_size(kSendBufferBytes), ignored);
+    socket.set_option(tcp::socket::send_buffer_size(static_cast<int>(kSmallAnswerBytes)), ignored);
     // One connection's fault ends that connection, never the server.
     const auto report = [shared](const std::exception_ptr& fault) {
       if (!fault) return;

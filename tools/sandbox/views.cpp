@@ -142,4 +142,20 @@ MessagesJson messages_json(std::span<const StoredMessage* const> messages, std::
   return {std::move(out), count};
 }
 
+std::size_t messages_json_bound(std::span<const StoredMessage* const> messages) {
+  // Generous for what is not escaped: the keys, numbers, time, encoding, indentation and marks.
+  constexpr std::size_t kPerMessage = 1024;
+  constexpr std::size_t kPerHeader = 256;
+  constexpr std::size_t kEscapedBytes = 6;
+  std::size_t bound = 8;
+  for (const StoredMessage* message : messages) {
+    const Send& send = *message->send;
+    bound += kPerMessage + kEscapedBytes * (message->recipient.size() + send.text.size());
+    for (const auto& [name, value] : send.headers) {
+      bound += kPerHeader + kEscapedBytes * (name.size() + value.size());
+    }
+  }
+  return bound;
+}
+
 }  // namespace smsotp::sandbox

@@ -55,4 +55,8 @@ struct MessagesJson {
 // at least one. Bytes that are not UTF-8 (in raw header values) come out as U+FFFD.
 MessagesJson messages_json(std::span<const StoredMessage* const> messages, std::size_t max_bytes);
 
+// At least as many bytes as messages_json() writes for all of `messages`, found without writing
+// them: each byte of a recipient, text or header escapes to six at most.
+std::size_t messages_json_bound(std::span<const StoredMessage* const> messages);
+
 }  // namespace smsotp::sandbox

@@ -19,10 +19,13 @@ Request get(const char* target) {
   return request;
 }
 
-TEST(SandboxRouter, PagesAreSharedWhileHeldAndRefusedPastTheBudget) {
+TEST(SandboxRouter, PagesAreSharedWhileHeldAndRefusedPastTheBudgetUnlessSmall) {
   const Behaviour behaviour{.send_path = "/send", .port = 8025};
   MessageStore store;
-  store.add(std::make_shared<const Send>(Send{.text = "Hi", .status = 200}), "+15550100");
+  // A page that holds the first may exceed a small answer; one that holds only the second cannot.
+  const auto send = std::make_shared<const Send>(Send{.text = std::string(20000, 'x')});
+  store.add(send, "+15550100");
+  store.add(std::make_shared<const Send>(Send{.text = "Hi"}), "+15550101");
   PendingAnswers answers(1);  // any page held spends it
   const auto now = std::chrono::system_clock::now();
 
@@ -31,7 +34,7 @@ TEST(SandboxRouter, PagesAreSharedWhileHeldAndRefusedPastTheBudget) {
   const Handled same = handle_request(get("/messages"), behaviour, store, answers, now);
   EXPECT_EQ(same.response.result_int(), 200u);
   EXPECT_EQ(same.response.body().get(), held.response.body().get());
-  EXPECT_EQ(same.response["X-Total-Count"], "1");
+  EXPECT_EQ(same.response["X-Total-Count"], "2");
 
   for (const char* target : {"/messages?limit=5", "/"}) {
     const Handled refused = handle_request(get(target), behaviour, store, answers, now);
@@ -41,8 +44,13 @@ TEST(SandboxRouter, PagesAreSharedWhileHeldAndRefusedPastTheBudget) {
     ASSERT_EQ(refused.log.size(), 1u) << target;
     EXPECT_NE(refused.log[0].find("refused with 503: too many answers"), std::string::npos);
   }
+  for (const char* target : {"/messages?after=1", "/messages?after=2"}) {
+    EXPECT_EQ(handle_request(get(target), behaviour, store, answers, now).response.result_int(),
+              200u)
+        << target << ": small, whatever the budget";
+  }
   // A new message makes a new page, which must be built.
-  store.add(std::make_shared<const Send>(Send{.text = "Ho", .status = 200}), "+15550100");
+  store.add(send, "+15550102");
   EXPECT_EQ(handle_request(get("/messages"), behaviour, store, answers, now).response.result_int(),
             503u);
 }

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace smsotp::sandbox {
 namespace {
@@ -51,6 +54,30 @@ TEST(SandboxViews, EachRecipientOfASendGetsOneLine) {
   for (const auto& c : cases) {
     const Send send{.time = time, .text = c.text, .status = c.status, .count = count_sms(c.text)};
     EXPECT_EQ(SendLogLines(send).line(shown_recipient(c.recipient)), c.line);
+  }
+}
+
+TEST(SandboxViews, MessagesJsonBoundHoldsForTheTextsThatGrowMost) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::string recipient;
+    HeaderLines headers;
+  } cases[] = {
+      {"empty", "", "", {}},
+      {"control characters", std::string(5000, '\x01'), std::string(300, '\x1f'), {}},
+      {"quotes and backslashes", std::string(4000, '"'), std::string(100, '\\'), {}},
+      {"bytes that are not UTF-8", "Hi", "+1", {{"X-Raw", std::string(2000, '\xff')}}},
+      {"many short headers", "", "", HeaderLines(200, {"A", ""})},
+  };
+  for (const auto& c : cases) {
+    const auto send = std::make_shared<const Send>(Send{.text = c.text, .headers = c.headers});
+    const StoredMessage message{
+        .id = std::numeric_limits<std::uint64_t>::max(), .recipient = c.recipient, .send = send};
+    const std::vector<const StoredMessage*> page(3, &message);
+    EXPECT_LE(messages_json(page, std::numeric_limits<std::size_t>::max()).text.size(),
+              messages_json_bound(page))
+        << c.what;
   }
 }
 

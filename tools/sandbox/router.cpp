@@ -260,8 +260,8 @@ Handled handle_request(const Request& request, const Behaviour& behaviour, Messa
       const auto messages = store.page_after(after, limit);
       return shared_page(
           answers, fmt::format("/messages {} {} {}", store.version(), after, limit),
-          messages_json_bound(messages), [&] { return list_messages(messages, limit, store); },
-          now);
+          messages_json_bound(messages),
+          [&, limit = limit] { return list_messages(messages, limit, store); }, now);
     }
     if (method == http::verb::delete_) {
       // Browsers name the page that sends a DELETE; only the sandbox's own page may clear it.

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "router.h"
-#include "send_check.h"
+#include "tools/sandbox/router.h"
+#include "tools/sandbox/send_check.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ using namespace smsotp::sandbox;
 // Reads one request the way the server does; nullopt when the bytes do not make one.
 std::optional<Request> read_request(std::string_view bytes, std::size_t piece) {
   http::request_parser<http::string_body> parser;
-  parser.body_limit(1 << 20);
+  parser.body_limit(kBodyLimit);
   boost::system::error_code error;
   std::size_t at = 0;
   while (!parser.is_done() && at < bytes.size()) {
@@ -69,14 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             .port = 8025,
                             .base_url = "http://127.0.0.1:8025"};
   MessageStore store({.max_messages = 6, .max_bytes = 1 << 16});
+  // Small enough that the pages below may find it spent.
+  PendingAnswers answers(1 << 12);
   const auto now = std::chrono::system_clock::time_point(std::chrono::seconds(1700000000));
-  // Twice, so that the second send may push the first out of the small store.
-  handle_request(*request, behaviour, store, now);
-  handle_request(*request, behaviour, store, now);
+  // Twice, so that the second send may push the first out of the small store. The first answer
+  // is kept, as by a client that does not read it: the second may share it, and the pages below
+  // may find the budget spent.
+  const auto first = handle_request(*request, behaviour, store, answers, now);
+  handle_request(*request, behaviour, store, answers, now);
   for (const char* target : {"/messages", "/messages?after=1&limit=2", "/"}) {
     Request listing(http::verb::get, target, 11);
     listing.set(http::field::host, "127.0.0.1:8025");
-    handle_request(listing, behaviour, store, now, {.dropped_log_lines = 1});
+    handle_request(listing, behaviour, store, answers, now, {.dropped_log_lines = 1});
   }
   return 0;
 }

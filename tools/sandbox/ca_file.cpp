@@ -1,4 +1,4 @@
-#include "ca_file.h"
+#include "tools/sandbox/ca_file.h"
 
 #include <stdlib.h>
 

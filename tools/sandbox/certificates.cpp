@@ -1,4 +1,4 @@
-#include "certificates.h"
+#include "tools/sandbox/certificates.h"
 
 #include <openssl/bio.h>
 #include <openssl/bn.h>
@@ -29,9 +29,9 @@ using Bio = std::unique_ptr<BIO, Deleter<BIO_free>>;
 using Bignum = std::unique_ptr<BIGNUM, Deleter<BN_free>>;
 using Extension = std::unique_ptr<X509_EXTENSION, Deleter<X509_EXTENSION_free>>;
 
-constexpr long validity_seconds = 30L * 24 * 60 * 60;
+constexpr long kValiditySeconds = 30L * 24 * 60 * 60;
 // Clocks of client and sandbox may disagree a little.
-constexpr long backdate_seconds = 60L * 60;
+constexpr long kBackdateSeconds = 60L * 60;
 
 struct OpenSslError {
   std::string text;
@@ -84,8 +84,8 @@ Result<Cert, OpenSslError> make_certificate(const char* common_name, EVP_PKEY* s
   X509* const self = cert.get();
   X509* const signer = issuer != nullptr ? issuer : self;
   const bool built = X509_set_version(self, X509_VERSION_3) == 1 && set_random_serial(self) &&
-                     X509_gmtime_adj(X509_getm_notBefore(self), -backdate_seconds) != nullptr &&
-                     X509_gmtime_adj(X509_getm_notAfter(self), validity_seconds) != nullptr &&
+                     X509_gmtime_adj(X509_getm_notBefore(self), -kBackdateSeconds) != nullptr &&
+                     X509_gmtime_adj(X509_getm_notAfter(self), kValiditySeconds) != nullptr &&
                      set_common_name(X509_get_subject_name(self), common_name) &&
                      X509_set_issuer_name(self, X509_get_subject_name(signer)) == 1 &&
                      X509_set_pubkey(self, subject_key) == 1;

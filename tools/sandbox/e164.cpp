@@ -1,4 +1,4 @@
-#include "e164.h"
+#include "tools/sandbox/e164.h"
 
 #include <algorithm>
 

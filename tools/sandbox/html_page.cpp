@@ -1,24 +1,24 @@
-#include "html_page.h"
+#include "tools/sandbox/html_page.h"
 
 #include <fmt/format.h>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
-#include "e164.h"
-#include "views.h"
+#include "tools/sandbox/e164.h"
+#include "tools/sandbox/views.h"
 
 namespace smsotp::sandbox {
 
 namespace {
 
 // A row shows this much of a text or a body; /messages has the whole text.
-constexpr std::size_t shown_bytes = 16 * 1024;
+constexpr std::size_t kShownBytes = 16 * 1024;
 // Rows stop past this, so that a page stays a few MiB whatever the messages hold.
-constexpr std::size_t page_bytes = std::size_t{4} << 20;
+constexpr std::size_t kPageBytes = std::size_t{4} << 20;
 
 // Fetches the page again every two seconds and swaps the inbox in, keeping open rows open. The
 // row named in the address (#m12) starts open.
-constexpr std::string_view script = R"JS(
+constexpr std::string_view kScript = R"JS(
 (function () {
   var inbox = document.getElementById("inbox");
   function openNamed() {
@@ -50,7 +50,7 @@ constexpr std::string_view script = R"JS(
 })();
 )JS";
 
-constexpr std::string_view style = R"CSS(
+constexpr std::string_view kStyle = R"CSS(
 body { font-family: sans-serif; margin: 2em; }
 ol { list-style: none; padding: 0; }
 li { border-top: 1px solid #ccc; padding: 0.3em 0; }
@@ -91,9 +91,9 @@ std::string row(const StoredMessage& message) {
 )",
       message.id, utc_timestamp(send.time), html_escape(clipped(message.recipient, 200)),
       encoding_name(count.encoding), segments_text(count.segments), send.status,
-      html_escape(clipped(send.text, shown_bytes)), warning, count.characters, count.units,
+      html_escape(clipped(send.text, kShownBytes)), warning, count.characters, count.units,
       count.encoding == SmsEncoding::kGsm7 ? "septets" : "UTF-16 units", headers,
-      html_escape(clipped(send.body, shown_bytes)));
+      html_escape(clipped(send.body, kShownBytes)));
 }
 
 std::string base64(const unsigned char* data, std::size_t size) {
@@ -137,7 +137,7 @@ std::string html_page(std::span<const StoredMessage* const> messages, const Page
   std::string rows;
   std::size_t shown = 0;
   for (const StoredMessage* message : messages) {
-    if (rows.size() >= page_bytes) break;
+    if (rows.size() >= kPageBytes) break;
     rows += row(*message);
     ++shown;
   }
@@ -173,14 +173,14 @@ std::string html_page(std::span<const StoredMessage* const> messages, const Page
 </body>
 </html>
 )",
-      style, html_escape(facts.send_url), summary, rows, script);
+      kStyle, html_escape(facts.send_url), summary, rows, kScript);
 }
 
 std::string page_security_policy() {
   unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(script.data()), script.size(), digest);
+  SHA256(reinterpret_cast<const unsigned char*>(kScript.data()), kScript.size(), digest);
   unsigned char style_digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(style.data()), style.size(), style_digest);
+  SHA256(reinterpret_cast<const unsigned char*>(kStyle.data()), kStyle.size(), style_digest);
   return fmt::format(
       "default-src 'none'; script-src 'sha256-{}'; style-src 'sha256-{}'; connect-src 'self'; "
       "base-uri 'none'; form-action 'none'; frame-ancestors 'none'",

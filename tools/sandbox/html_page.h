@@ -7,12 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "message_store.h"
+#include "tools/sandbox/message_store.h"
 
 namespace smsotp::sandbox {
 
 // How many of the newest messages the page shows.
-constexpr std::size_t page_messages = 100;
+constexpr std::size_t kPageMessages = 100;
 
 struct PageFacts {
   std::string send_url;

@@ -1,4 +1,4 @@
-#include "log_queue.h"
+#include "tools/sandbox/log_queue.h"
 
 namespace smsotp::sandbox {
 

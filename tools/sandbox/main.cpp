@@ -11,20 +11,20 @@
 #include <string_view>
 #include <vector>
 
-#include "ca_file.h"
-#include "certificates.h"
-#include "log_queue.h"
-#include "options.h"
-#include "server.h"
+#include "tools/sandbox/ca_file.h"
+#include "tools/sandbox/certificates.h"
+#include "tools/sandbox/log_queue.h"
+#include "tools/sandbox/options.h"
+#include "tools/sandbox/server.h"
 
 namespace {
 
 namespace asio = boost::asio;
 using namespace smsotp::sandbox;
 
-constexpr int usage_status = 2;
+constexpr int kUsageStatus = 2;
 // Lines waiting for a slow console; past this they are dropped and counted on the page.
-constexpr std::size_t log_queue_bytes = std::size_t{1} << 20;
+constexpr std::size_t kLogQueueBytes = std::size_t{1} << 20;
 
 // A reader that stopped reading loses the log, and the server goes on serving.
 void write_line(std::FILE* stream, std::string_view line) {
@@ -66,7 +66,7 @@ Outcome run(const Options& options) {
 
   std::signal(SIGPIPE, SIG_IGN);
   // Outlives the server and its connections, which write to it.
-  LogQueue log(stdout, log_queue_bytes);
+  LogQueue log(stdout, kLogQueueBytes);
   asio::io_context io(1);
   Server server(io,
                 {.behaviour = {.send_path = options.path,
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     write_line(stderr,
                fmt::format("smsotp-sandbox: {}\nTry 'smsotp-sandbox --help' for more information.",
                            error->message));
-    return usage_status;
+    return kUsageStatus;
   }
   try {
     const Outcome outcome = run(std::get<Options>(command));

@@ -1,4 +1,4 @@
-#include "message_store.h"
+#include "tools/sandbox/message_store.h"
 
 #include <algorithm>
 
@@ -20,6 +20,7 @@ std::size_t message_bytes(const StoredMessage& message) {
 
 const StoredMessage& MessageStore::add(std::shared_ptr<const Send> send, std::string recipient) {
   // A send's own bytes count once, with its first message.
+  ++version_;
   const bool new_send = messages_.empty() || messages_.back().send != send;
   messages_.push_back({++last_id_, std::move(recipient), std::move(send)});
   bytes_ += message_bytes(messages_.back()) + (new_send ? messages_.back().send->bytes() : 0);
@@ -56,6 +57,7 @@ std::vector<const StoredMessage*> MessageStore::newest(std::size_t limit) const 
 }
 
 std::size_t MessageStore::clear() {
+  ++version_;
   const auto removed = messages_.size();
   // A swap, not clear(): a deque keeps its blocks through clear().
   std::deque<StoredMessage>().swap(messages_);

@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "sms_segments.h"
+#include "tools/sandbox/defaults.h"
+#include "tools/sandbox/sms_segments.h"
 
 namespace smsotp::sandbox {
 
@@ -36,8 +37,8 @@ struct StoredMessage {
 };
 
 struct StoreLimits {
-  std::size_t max_messages = 10000;
-  std::size_t max_bytes = std::size_t{64} << 20;
+  std::size_t max_messages = defaults::kMaxMessages;
+  std::size_t max_bytes = defaults::kMaxMib << 20;
 };
 
 // Not thread-safe: the server runs on one thread.
@@ -54,6 +55,8 @@ class MessageStore {
   // The `limit` newest, newest first.
   std::vector<const StoredMessage*> newest(std::size_t limit) const;
 
+  // Changes whenever the messages kept do.
+  std::uint64_t version() const { return version_; }
   std::size_t size() const { return messages_.size(); }
   std::size_t bytes() const { return bytes_; }
   // How many messages made way for newer ones so far.
@@ -69,6 +72,7 @@ class MessageStore {
   std::size_t bytes_ = 0;
   std::uint64_t last_id_ = 0;
   std::uint64_t dropped_ = 0;
+  std::uint64_t version_ = 0;
 };
 
 }  // namespace smsotp::sandbox

@@ -1,4 +1,4 @@
-#include "options.h"
+#include "tools/sandbox/options.h"
 
 #include <fmt/format.h>
 
@@ -131,25 +131,26 @@ Command parse_options(std::span<const std::string_view> args) {
 }
 
 std::string help_text() {
-  return R"(Usage: smsotp-sandbox [OPTION]...
+  return fmt::format(
+      R"(Usage: smsotp-sandbox [OPTION]...
 A local stand-in for the SMS gateway: it checks each send request as the gateway would,
 logs and keeps the messages it accepts, and never reaches outside loopback.
 
-  --port=N          listen on port N (default 8025; 0 picks a free port)
-  --bind=ADDRESS    listen on 127.0.0.1 (default) or ::1; other addresses are refused
+  --port=N          listen on port N (default {port}; 0 picks a free port)
+  --bind=ADDRESS    listen on {bind} (default) or ::1; other addresses are refused
   --https           serve TLS with a CA and a server certificate generated at start
                     (for 127.0.0.1, ::1 and localhost); the CA file to trust is printed
   --cert-dir=DIR    write the CA file into DIR instead of a fresh temporary folder
   --credential=VAL  accept only "Authorization: Basic VAL"; other values get 401
   --status=CODE     answer every accepted send with CODE (200 to 999)
   --redirect=URL    answer every accepted send with 307 (or --status 301/302/303/308) to URL
-  --path=PATH       the send path (default /api/v2.04/send/sms)
-  --max-messages=N  keep at most N messages (default 10000); the oldest make way
-  --max-mib=N       keep at most N MiB of texts, bodies and headers (default 64)
-  --max-recipients=N  answer 400 to a send with more than N recipients (default 1000)
+  --path=PATH       the send path (default {path})
+  --max-messages=N  keep at most N messages (default {max_messages}); the oldest make way
+  --max-mib=N       keep at most N MiB of texts, bodies and headers (default {max_mib})
+  --max-recipients=N  answer 400 to a send with more than N recipients (default {max_recipients})
   --idle-timeout=S  close a connection that takes S seconds to send a request or to take
-                    a response (default 30)
-  --handshake-timeout=S  close a connection whose TLS handshake takes S seconds (default 10)
+                    a response (default {idle})
+  --handshake-timeout=S  close a connection whose TLS handshake takes S seconds (default {handshake})
   -h, --help        show this text and exit
   -V, --version     show the version and exit
 
@@ -158,10 +159,16 @@ The first line on standard output is
 and with --https the second is
   CA file: PATH
 
-Send: POST PATH with a JSON body {"MessageData":{"Message":TEXT,"Destinations":[{"Recipient":NUMBER}]}}
-GET /messages[?after=ID][&limit=N] lists what was accepted as JSON, oldest first, 100 at a time;
+Send: POST PATH with a JSON body {{"MessageData":{{"Message":TEXT,"Destinations":[{{"Recipient":NUMBER}}]}}}}
+GET /messages[?after=ID][&limit=N] lists what was accepted as JSON, oldest first, {page} at a time;
 DELETE /messages clears it; GET / shows a page of the newest.
-)";
+)",
+      fmt::arg("port", defaults::kPort), fmt::arg("bind", defaults::kBind),
+      fmt::arg("path", defaults::kSendPath), fmt::arg("max_messages", defaults::kMaxMessages),
+      fmt::arg("max_mib", defaults::kMaxMib), fmt::arg("max_recipients", defaults::kMaxRecipients),
+      fmt::arg("idle", defaults::kIdleTimeout.count()),
+      fmt::arg("handshake", defaults::kHandshakeTimeout.count()),
+      fmt::arg("page", defaults::kPageLimit));
 }
 
 }  // namespace smsotp::sandbox

@@ -1,4 +1,4 @@
-#include "send_check.h"
+#include "tools/sandbox/send_check.h"
 
 #include <fmt/format.h>
 

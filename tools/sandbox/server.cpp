@@ -1,4 +1,4 @@
-#include "server.h"
+#include "tools/sandbox/server.h"
 
 #include <fmt/format.h>
 
@@ -17,7 +17,7 @@
 #include <chrono>
 #include <exception>
 
-#include "views.h"
+#include "tools/sandbox/views.h"
 
 namespace smsotp::sandbox {
 
@@ -28,9 +28,7 @@ using asio::ip::tcp;
 
 namespace {
 
-constexpr auto tuple_awaitable = asio::as_tuple(asio::use_awaitable);
-// Far more than any SMS; a larger body is refused rather than held in memory.
-constexpr std::uint64_t body_limit = 1 << 20;
+constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 
 std::string now_text() {
   return utc_timestamp(std::chrono::system_clock::now());
@@ -38,7 +36,7 @@ std::string now_text() {
 
 // Pauses accepting when the process is out of descriptors, instead of retrying at full speed
 // while no connection closes.
-constexpr auto accept_backoff = std::chrono::milliseconds(100);
+constexpr auto kAcceptBackoff = std::chrono::milliseconds(100);
 
 template <class Stream>
 asio::awaitable<void> serve_requests(Stream& stream, std::shared_ptr<Server::Shared> shared) {
@@ -46,10 +44,9 @@ asio::awaitable<void> serve_requests(Stream& stream, std::shared_ptr<Server::Sha
   const auto idle = shared->settings.idle_timeout;
   for (;;) {
     http::request_parser<http::string_body> parser;
-    parser.body_limit(body_limit);
+    parser.body_limit(kBodyLimit);
     beast::get_lowest_layer(stream).expires_after(idle);
-    const auto [read_error, read_size] =
-        co_await http::async_read(stream, buffer, parser, tuple_awaitable);
+    const auto [read_error, read_size] = co_await http::async_read(stream, buffer, parser, kTuple);
     // A client that goes without starting another request is done, whether it closed the
     // connection in an orderly way or not; one that stalls is cut off.
     if (read_error && (!parser.got_some() || read_error == beast::error::timeout)) co_return;
@@ -57,18 +54,23 @@ asio::awaitable<void> serve_requests(Stream& stream, std::shared_ptr<Server::Sha
       shared->log.write(fmt::format("{} unreadable request: {}", now_text(), read_error.message()));
       Response response = bad_request(fmt::format("unreadable request: {}", read_error.message()));
       response.keep_alive(false);
-      co_await http::async_write(stream, response, tuple_awaitable);
+      co_await http::async_write(stream, response, kTuple);
       co_return;
     }
-    const Request request = parser.release();
-    Handled handled = handle_request(request, shared->settings.behaviour, shared->store,
-                                     std::chrono::system_clock::now(),
-                                     {.dropped_log_lines = shared->log.dropped()});
+    Handled handled;
+    {
+      // Only the answer stays while the client takes it, not the request it answers.
+      const Request request = parser.release();
+      handled = handle_request(request, shared->settings.behaviour, shared->store, shared->answers,
+                               std::chrono::system_clock::now(),
+                               {.dropped_log_lines = shared->log.dropped()});
+      handled.response.keep_alive(request.keep_alive());
+    }
+    buffer.shrink_to_fit();
     for (const auto& line : handled.log) shared->log.write(line);
-    handled.response.keep_alive(request.keep_alive());
     beast::get_lowest_layer(stream).expires_after(idle);
     const auto [write_error, write_size] =
-        co_await http::async_write(stream, handled.response, tuple_awaitable);
+        co_await http::async_write(stream, handled.response, kTuple);
     if (write_error || !handled.response.keep_alive()) co_return;
   }
 }
@@ -84,7 +86,7 @@ asio::awaitable<void> serve_tls(tcp::socket socket, std::shared_ptr<Server::Shar
   asio::ssl::stream<beast::tcp_stream> stream(beast::tcp_stream(std::move(socket)), *shared->tls);
   stream.next_layer().expires_after(shared->settings.handshake_timeout);
   const auto [handshake_error] =
-      co_await stream.async_handshake(asio::ssl::stream_base::server, tuple_awaitable);
+      co_await stream.async_handshake(asio::ssl::stream_base::server, kTuple);
   if (handshake_error) {
     shared->log.write(
         fmt::format("{} TLS handshake failed: {}", now_text(), handshake_error.message()));
@@ -93,28 +95,33 @@ asio::awaitable<void> serve_tls(tcp::socket socket, std::shared_ptr<Server::Shar
   co_await serve_requests(stream, shared);
   // A peer that never answers the close_notify is not waited for long.
   stream.next_layer().expires_after(shared->settings.handshake_timeout);
-  co_await stream.async_shutdown(tuple_awaitable);
+  co_await stream.async_shutdown(kTuple);
 }
 
 asio::awaitable<void> accept_loop(tcp::acceptor& acceptor, std::shared_ptr<Server::Shared> shared) {
   asio::steady_timer pause(acceptor.get_executor());
   bool paused = false;
   for (;;) {
-    auto [error, socket] = co_await acceptor.async_accept(tuple_awaitable);
+    auto [error, socket] = co_await acceptor.async_accept(kTuple);
     if (error == asio::error::operation_aborted) co_return;
     if (error == asio::error::no_descriptors ||
         error == boost::system::errc::too_many_files_open_in_system) {
       if (!paused) {
         shared->log.write(fmt::format("{} cannot accept connections: {}; retrying every {} ms",
-                                      now_text(), error.message(), accept_backoff.count()));
+                                      now_text(), error.message(), kAcceptBackoff.count()));
       }
       paused = true;
-      pause.expires_after(accept_backoff);
-      co_await pause.async_wait(tuple_awaitable);
+      pause.expires_after(kAcceptBackoff);
+      co_await pause.async_wait(kTuple);
       continue;
     }
     if (error) continue;
     paused = false;
+    // A fixed send buffer, rather than one the system grows up to megabytes: a client that
+    // does not read then holds little of its answer in the kernel either, and writing to it
+    // costs the serving thread little. It holds a small answer whole.
+    boost::system::error_code ignored;
+    socket.set_option(tcp::socket::send_buffer_size(static_cast<int>(kSmallAnswerBytes)), ignored);
     // One connection's fault ends that connection, never the server.
     const auto report = [shared](const std::exception_ptr& fault) {
       if (!fault) return;
@@ -139,8 +146,10 @@ Server::Server(asio::io_context& io, ServerSettings settings,
                std::shared_ptr<asio::ssl::context> tls, Logger log)
     : io_(io), acceptor_(io) {
   const StoreLimits limits = settings.limits;
-  shared_ = std::make_shared<Shared>(
-      Shared{std::move(settings), MessageStore(limits), std::move(tls), std::move(log)});
+  const std::size_t answer_budget = settings.answer_budget;
+  shared_ = std::make_shared<Shared>(Shared{std::move(settings), MessageStore(limits),
+                                            PendingAnswers(answer_budget), std::move(tls),
+                                            std::move(log)});
 }
 
 Result<tcp::endpoint, std::string> Server::listen(const tcp::endpoint& endpoint) {

@@ -12,8 +12,9 @@
 #include <string_view>
 
 #include "common/result.h"
-#include "message_store.h"
-#include "router.h"
+#include "tools/sandbox/defaults.h"
+#include "tools/sandbox/message_store.h"
+#include "tools/sandbox/router.h"
 
 namespace smsotp::sandbox {
 
@@ -23,8 +24,11 @@ struct ServerSettings {
   Behaviour behaviour;
   StoreLimits limits;
   // A connection closes when a request takes this long to arrive or a response to be taken.
-  std::chrono::steady_clock::duration idle_timeout = std::chrono::seconds(30);
-  std::chrono::steady_clock::duration handshake_timeout = std::chrono::seconds(10);
+  std::chrono::steady_clock::duration idle_timeout = defaults::kIdleTimeout;
+  std::chrono::steady_clock::duration handshake_timeout = defaults::kHandshakeTimeout;
+  // A new page is built only while the pages that clients have not taken yet hold less than this
+  // (see PendingAnswers). One page is at most 8 MiB and a message more.
+  std::size_t answer_budget = std::size_t{16} << 20;
 };
 
 struct Logger {
@@ -54,6 +58,7 @@ class Server {
   struct Shared {
     ServerSettings settings;
     MessageStore store;
+    PendingAnswers answers;
     std::shared_ptr<boost::asio::ssl::context> tls;
     Logger log;
   };

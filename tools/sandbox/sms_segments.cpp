@@ -1,4 +1,4 @@
-#include "sms_segments.h"
+#include "tools/sandbox/sms_segments.h"
 
 #include <algorithm>
 #include <array>
@@ -8,14 +8,14 @@ namespace smsotp::sandbox {
 
 namespace {
 
-constexpr std::size_t gsm7_single = 160;
-constexpr std::size_t gsm7_part = 153;
-constexpr std::size_t ucs2_single = 70;
-constexpr std::size_t ucs2_part = 67;
-constexpr char32_t replacement = 0xFFFD;
+constexpr std::size_t kGsm7Single = 160;
+constexpr std::size_t kGsm7Part = 153;
+constexpr std::size_t kUcs2Single = 70;
+constexpr std::size_t kUcs2Part = 67;
+constexpr char32_t kReplacement = 0xFFFD;
 
 // The default alphabet beyond printable ASCII; of ASCII only the backtick is missing.
-constexpr std::array<char32_t, 39> gsm7_basic_non_ascii = {
+constexpr std::array<char32_t, 39> kGsm7BasicNonAscii = {
     0x00A1, 0x00A3, 0x00A4, 0x00A5, 0x00A7, 0x00BF, 0x00C4, 0x00C5, 0x00C6, 0x00C7,
     0x00C9, 0x00D1, 0x00D6, 0x00D8, 0x00DC, 0x00DF, 0x00E0, 0x00E4, 0x00E5, 0x00E6,
     0x00E8, 0x00E9, 0x00EC, 0x00F1, 0x00F2, 0x00F6, 0x00F8, 0x00F9, 0x00FC, 0x0393,
@@ -44,8 +44,8 @@ std::size_t gsm7_septets(char32_t c) {
       break;
   }
   if (c >= 0x20 && c < 0x7F) return 1;
-  return std::find(gsm7_basic_non_ascii.begin(), gsm7_basic_non_ascii.end(), c) !=
-                 gsm7_basic_non_ascii.end()
+  return std::find(kGsm7BasicNonAscii.begin(), kGsm7BasicNonAscii.end(), c) !=
+                 kGsm7BasicNonAscii.end()
              ? 1
              : 0;
 }
@@ -82,7 +82,7 @@ std::vector<char32_t> code_points(std::string_view utf8) {
       valid = (length != 3 || c >= 0x800) && (length != 4 || (c >= 0x10000 && c <= 0x10FFFF)) &&
               !(c >= 0xD800 && c <= 0xDFFF);
     }
-    out.push_back(valid ? c : replacement);
+    out.push_back(valid ? c : kReplacement);
     i += valid ? length : 1;
   }
   return out;
@@ -127,8 +127,8 @@ SmsCount count_sms(std::string_view utf8) {
   count.encoding = gsm7 ? SmsEncoding::kGsm7 : SmsEncoding::kUcs2;
   count.characters = points.size();
   for (const auto width : widths) count.units += width;
-  count.segments = gsm7 ? parts(widths, count.units, gsm7_single, gsm7_part)
-                        : parts(widths, count.units, ucs2_single, ucs2_part);
+  count.segments = gsm7 ? parts(widths, count.units, kGsm7Single, kGsm7Part)
+                        : parts(widths, count.units, kUcs2Single, kUcs2Part);
   return count;
 }
 

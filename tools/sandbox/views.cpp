@@ -1,4 +1,4 @@
-#include "views.h"
+#include "tools/sandbox/views.h"
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
@@ -15,56 +15,94 @@ std::string utc_timestamp(std::chrono::system_clock::time_point time) {
   return fmt::format("{:%Y-%m-%dT%H:%M:%SZ}", parts);
 }
 
+namespace {
+
+// The bytes printable() writes for `c`.
+std::size_t printable_size(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (c == '\n' || c == '\r' || c == '\t' || c == '\\') return 2;
+  return byte < 0x20 || byte == 0x7F ? 4 : 1;
+}
+
+void append_printable(std::string& out, char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  switch (c) {
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    default:
+      if (byte < 0x20 || byte == 0x7F) {
+        constexpr std::string_view kHexDigits = "0123456789abcdef";
+        out += "\\x";
+        out += kHexDigits[byte >> 4];
+        out += kHexDigits[byte & 0xF];
+      } else {
+        out += c;
+      }
+  }
+}
+
+// What clipped() makes of a text of `size` bytes that begins with `head`; past the limit, `head`
+// holds at least one byte more than it.
+std::string clipped_head(std::string_view head, std::size_t size, std::size_t limit) {
+  if (size <= limit) return std::string(head);
+  std::size_t cut = limit;
+  while (cut > 0 && (static_cast<unsigned char>(head[cut]) & 0xC0) == 0x80) --cut;
+  return fmt::format("{}... ({} more bytes)", head.substr(0, cut), size - cut);
+}
+
+constexpr std::size_t kRecipientLimit = 100;
+constexpr std::size_t kTextLimit = 1000;
+
+}  // namespace
+
 std::string printable(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      default:
-        if (byte < 0x20 || byte == 0x7F) {
-          out += fmt::format("\\x{:02x}", byte);
-        } else {
-          out += c;
-        }
-    }
-  }
+  for (const char c : text) append_printable(out, c);
   return out;
 }
 
 std::string clipped(std::string_view text, std::size_t limit) {
-  if (text.size() <= limit) return std::string(text);
-  std::size_t cut = limit;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  return fmt::format("{}... ({} more bytes)", text.substr(0, cut), text.size() - cut);
+  return clipped_head(text, text.size(), limit);
+}
+
+std::string clipped_printable(std::string_view text, std::size_t limit) {
+  std::string head;
+  std::size_t at = 0;
+  for (; at < text.size() && head.size() <= limit; ++at) append_printable(head, text[at]);
+  std::size_t size = head.size();
+  for (; at < text.size(); ++at) size += printable_size(text[at]);
+  return clipped_head(head, size, limit);
 }
 
 std::string segments_text(std::size_t segments) {
   return fmt::format("{} segment{}", segments, segments == 1 ? "" : "s");
 }
 
-std::string log_line(const StoredMessage& message) {
-  constexpr std::size_t recipient_limit = 100;
-  constexpr std::size_t text_limit = 1000;
-  const Send& send = *message.send;
-  std::string line = fmt::format(
-      "{} to {} ({}, {}): {}", utc_timestamp(send.time),
-      clipped(printable(message.recipient), recipient_limit), encoding_name(send.count.encoding),
-      segments_text(send.count.segments), clipped(printable(send.text), text_limit));
-  if (send.status < 200 || send.status > 299) line += fmt::format(" (answered {})", send.status);
-  return line;
+std::string shown_recipient(std::string_view recipient) {
+  return clipped_printable(recipient, kRecipientLimit);
+}
+
+SendLogLines::SendLogLines(const Send& send)
+    : time_(utc_timestamp(send.time)),
+      rest_(fmt::format(" ({}, {}): {}", encoding_name(send.count.encoding),
+                        segments_text(send.count.segments),
+                        clipped_printable(send.text, kTextLimit))) {
+  if (send.status < 200 || send.status > 299) rest_ += fmt::format(" (answered {})", send.status);
+}
+
+std::string SendLogLines::line(std::string_view shown_recipient) const {
+  return fmt::format("{} to {}{}", time_, shown_recipient, rest_);
 }
 
 MessagesJson messages_json(std::span<const StoredMessage* const> messages, std::size_t max_bytes) {
@@ -102,6 +140,22 @@ MessagesJson messages_json(std::span<const StoredMessage* const> messages, std::
   }
   out += "\n]\n";
   return {std::move(out), count};
+}
+
+std::size_t messages_json_bound(std::span<const StoredMessage* const> messages) {
+  // Generous for what is not escaped: the keys, numbers, time, encoding, indentation and marks.
+  constexpr std::size_t kPerMessage = 1024;
+  constexpr std::size_t kPerHeader = 256;
+  constexpr std::size_t kEscapedBytes = 6;
+  std::size_t bound = 8;
+  for (const StoredMessage* message : messages) {
+    const Send& send = *message->send;
+    bound += kPerMessage + kEscapedBytes * (message->recipient.size() + send.text.size());
+    for (const auto& [name, value] : send.headers) {
+      bound += kPerHeader + kEscapedBytes * (name.size() + value.size());
+    }
+  }
+  return bound;
 }
 
 }  // namespace smsotp::sandbox

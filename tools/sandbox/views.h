@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "message_store.h"
+#include "tools/sandbox/message_store.h"
 
 namespace smsotp::sandbox {
 
@@ -23,9 +23,28 @@ std::string clipped(std::string_view text, std::size_t limit);
 // "1 segment", "3 segments".
 std::string segments_text(std::size_t segments);
 
-// "TIME to RECIPIENT (ENCODING, N segments): TEXT", followed by " (answered STATUS)" when that is
-// not a 2xx. A long text or recipient is clipped: the log stays readable, /messages has it all.
-std::string log_line(const StoredMessage& message);
+// clipped(printable(text), limit), byte for byte, at a cost that grows with `limit` rather than
+// with the text: only what is shown is escaped.
+std::string clipped_printable(std::string_view text, std::size_t limit);
+
+// A recipient as the log shows it: escaped, and clipped to 100 bytes.
+std::string shown_recipient(std::string_view recipient);
+
+// The log lines of one send, one per recipient: "TIME to RECIPIENT (ENCODING, N segments): TEXT",
+// followed by " (answered STATUS)" when that is not a 2xx. A long text is clipped to 1000 bytes:
+// the log stays readable, /messages has it all. What the lines share is made once, so that a
+// long text to many recipients costs its length once.
+class SendLogLines {
+ public:
+  explicit SendLogLines(const Send& send);
+
+  // `recipient` as shown_recipient() gives it.
+  std::string line(std::string_view recipient) const;
+
+ private:
+  std::string time_;
+  std::string rest_;  // from the encoding on
+};
 
 struct MessagesJson {
   std::string text;
@@ -35,5 +54,9 @@ struct MessagesJson {
 // The messages in the order given as an indented JSON array, as many as fit in `max_bytes` and
 // at least one. Bytes that are not UTF-8 (in raw header values) come out as U+FFFD.
 MessagesJson messages_json(std::span<const StoredMessage* const> messages, std::size_t max_bytes);
+
+// At least as many bytes as messages_json() writes for all of `messages`, found without writing
+// them: each byte of a recipient, text or header escapes to six at most.
+std::size_t messages_json_bound(std::span<const StoredMessage* const> messages);
 
 }  // namespace smsotp::sandbox

@@ -1,5 +1,5 @@
 // The store keeps the newest messages within its count and byte budget, and pages by id.
-#include "message_store.h"
+#include "tools/sandbox/message_store.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "options.h"
+#include "tools/sandbox/options.h"
 
 #include <gtest/gtest.h>
 
-#include "e164.h"
+#include "tools/sandbox/e164.h"
 
 namespace smsotp::sandbox {
 namespace {

@@ -1,5 +1,5 @@
 // What the body reader takes from a send beyond the cases the sandbox test drives over HTTP.
-#include "send_check.h"
+#include "tools/sandbox/send_check.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,9 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
 #include <chrono>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
 
 #include "http_exchange.h"
@@ -87,7 +89,7 @@ TEST(SandboxSharedSink, AnswersOnlyToLoopbackNamesWithItsPort) {
   exchange(sandbox, send_request("Hi", 1));
   const std::string port = std::to_string(sandbox.port());
   const struct {
-    std::string host_line;  // empty: no Host at all
+    std::string host_line;  // empty: no Host at all; may hold two lines
     unsigned status;
   } cases[] = {
       {"Host: 127.0.0.1:" + port, 200},
@@ -101,6 +103,9 @@ TEST(SandboxSharedSink, AnswersOnlyToLoopbackNamesWithItsPort) {
       {"Host: localhost.:" + port, 421},
       {"Host: 127.0.0.2:" + port, 421},
       {"", 400},
+      {"Host: 127.0.0.1:" + port + "\r\nHost: 127.0.0.1:" + port, 400},
+      {"Host: localhost:" + port + "\r\nHost: attacker.example", 400},
+      {"Host: attacker.example\r\nhost: localhost:" + port, 400},
   };
   for (const auto& c : cases) {
     const std::string head = c.host_line.empty() ? "" : c.host_line + "\r\n";
@@ -180,6 +185,96 @@ TEST(SandboxSharedSink, ClosesConnectionsThatIdleOrStallTheHandshake) {
     EXPECT_EQ(wait_for_close(sockets, std::chrono::seconds(20)), 0u) << (https ? "https" : "http");
     EXPECT_EQ(get(sandbox, "/messages").result_int(), 200u) << "the sandbox still serves";
   }
+}
+
+// How many of `sockets` have no bytes to read by the deadline. Nothing is read.
+std::size_t wait_for_bytes(std::vector<tcp::socket>& sockets, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::vector<pollfd> waiting;
+  for (auto& s : sockets) waiting.push_back({s.native_handle(), POLLIN, 0});
+  while (!waiting.empty() && std::chrono::steady_clock::now() < deadline) {
+    ::poll(waiting.data(), waiting.size(), 100);
+    std::erase_if(waiting, [](const pollfd& fd) { return fd.revents != 0; });
+  }
+  return waiting.size();
+}
+
+// The status of the answer to `request`, sent on a connection of its own, if it came whole
+// within `limit`.
+std::optional<unsigned> status_within(const RunningSandbox& sandbox, const std::string& request,
+                                      std::chrono::milliseconds limit) {
+  asio::io_context io;
+  tcp::socket socket(io);
+  socket.connect({asio::ip::make_address(sandbox.host()), sandbox.port()});
+  asio::write(socket, asio::buffer(request));
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::string answer;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd fd{socket.native_handle(), POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) <= 0) {
+      return std::nullopt;
+    }
+    char buffer[4096];
+    boost::system::error_code error;
+    const auto n = socket.read_some(asio::buffer(buffer), error);
+    if (error) break;
+    answer.append(buffer, n);
+  }
+  if (!answer.starts_with("HTTP/1.1 ")) return std::nullopt;
+  return static_cast<unsigned>(std::stoul(answer.substr(9, 3)));
+}
+
+// The peak resident memory of a process, from /proc.
+std::size_t peak_kib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stoul(line.substr(6));
+  }
+  return 0;
+}
+
+TEST(SandboxSharedSink, ClientsThatNeverReadAPageHoldOneCopyAndHoldUpNobody) {
+  constexpr std::size_t kStoreMib = 16;
+  constexpr std::size_t kMarginMib = 64;  // as the manual page and the README state
+  const RunningSandbox sandbox({"--max-mib=" + std::to_string(kStoreMib)});
+  // A control character takes six bytes in JSON: ten of these texts fill a page of about 9 MB.
+  const std::string text(170000, '\x01');
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(exchange(sandbox, send_request(text, 1)).result_int(), 200u) << i;
+  }
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(sandbox.port()) + "\r\n";
+  asio::io_context io;
+  const tcp::endpoint endpoint(asio::ip::make_address(sandbox.host()), sandbox.port());
+  std::vector<tcp::socket> readers;
+  for (int i = 0; i < 200; ++i) {
+    auto& socket = readers.emplace_back(io);
+    socket.open(endpoint.protocol());
+    // The test's own side of each connection stays small too.
+    socket.set_option(tcp::socket::receive_buffer_size(16 * 1024));
+    socket.connect(endpoint);
+    asio::write(socket, asio::buffer("GET /messages?limit=1000 HTTP/1.1\r\n" + host + "\r\n"));
+  }
+  ASSERT_EQ(wait_for_bytes(readers, std::chrono::seconds(30)), 0u) << "every page under way";
+
+  // Well past the second promised, for a busy machine; before, no answer came in 40 s.
+  EXPECT_EQ(status_within(sandbox,
+                          "GET /messages?limit=1 HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n",
+                          std::chrono::seconds(3)),
+            200u);
+  EXPECT_LT(peak_kib(sandbox.pid()), (kStoreMib + kMarginMib) * 1024);
+}
+
+TEST(SandboxSharedSink, AWideSendLogsEachRecipientWithTheTextCut) {
+  const RunningSandbox sandbox;
+  const auto response = exchange(sandbox, send_request(std::string(1000000, 'x'), 1000));
+  ASSERT_EQ(response.result_int(), 200u);
+  EXPECT_EQ(json::parse(response.body())["accepted"].size(), 1000u);
+  const std::string line = "Z to +15551000000 (GSM-7, 6536 segments): " + std::string(1000, 'x') +
+                           "... (999000 more bytes)\n";
+  EXPECT_NE(sandbox.log_once_it_holds(line).find(line), std::string::npos);
+  EXPECT_EQ(ids_of(get(sandbox, "/messages?after=999&limit=1")), std::vector<std::uint64_t>{1000});
 }
 
 TEST(SandboxSharedSink, AConsoleThatStopsReadingDropsLinesNotSends) {

@@ -1,5 +1,5 @@
 // Encoding and part counts at the boundaries where gateways start billing another part.
-#include "sms_segments.h"
+#include "tools/sandbox/sms_segments.h"
 
 #include <gtest/gtest.h>
 

@@ -29,9 +29,8 @@
 #include <vector>
 
 #include "fake_security.h"
-#include "gateway/tls/schannel/context_state.h"
-
 #include "gateway/failure_texts.h"
+#include "gateway/tls/schannel/context_state.h"
 
 namespace smsotp::gateway::tls {
 namespace {

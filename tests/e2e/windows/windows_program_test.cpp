@@ -133,7 +133,7 @@ TEST_F(WindowsProgram, RenegotiationThatWineCannotMakeEndsWhenTheServerGivesUp) 
     const std::size_t made = std::size_t{c.before} + std::size_t{c.after};
     EXPECT_EQ(server.renegotiations(), made) << c.when;
 
-    const auto r = WindowsRun(settings).run();
+    const auto r = GatewayRun(settings, wine_launcher()).run();
     EXPECT_FALSE(r.timed_out) << c.when;
     EXPECT_EQ(r.out, "Error sending request: error sending request for url (" + settings.host_url +
                          "/sms/send): connection closed before message completed\n")

@@ -16,6 +16,7 @@
 #include "gateway/request_head.h"
 #include "gateway/request_target.h"
 #include "gateway/response_head.h"
+#include "gateway/tls/context.h"
 #include "gateway/tls/stream.h"
 
 namespace smsotp::gateway {
@@ -85,17 +86,25 @@ awaitable<Result<tcp::socket, Cause>> connect_tcp(const std::string& host, std::
   co_return failure(std::move(last));
 }
 
+// The name the certificate must carry, as the TLS layer takes it.
+tls::PeerName peer_name(const url::Host& host) {
+  return {host.text, host.kind == url::HostKind::kIpv4 || host.kind == url::HostKind::kIpv6};
+}
+
+Cause tls_failure(tls::ConnectError error) {
+  if (auto* setup = std::get_if<tls::SetupFailure>(&error)) {
+    return ConnectFailure{TlsSetupFailure{std::move(setup->text)}};
+  }
+  return ConnectFailure{std::get<tls::HandshakeFailure>(std::move(error))};
+}
+
 // TLS over `next`, with `host` as the name the certificate must carry.
 template <class Next>
 awaitable<Result<tls::Stream, Cause>> secure(tls::Context& context, Next next,
                                              const url::Host& host) {
-  if (auto ready = context.prepare(); !ready) {
-    co_return failure(ConnectFailure{TlsSetupFailure{std::move(ready).error()}});
-  }
-  tls::Stream tls(context, std::move(next));
-  auto [error] = co_await tls.async_handshake(host, kTuple);
-  if (error) co_return failure(ConnectFailure{tls.handshake_failure(error)});
-  co_return std::move(tls);
+  auto tls = co_await context.connect(std::move(next), peer_name(host));
+  if (!tls) co_return failure(tls_failure(std::move(tls).error()));
+  co_return std::move(tls).value();
 }
 
 HopResult hop_result(HeadResult head) {

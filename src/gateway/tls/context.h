@@ -1,38 +1,57 @@
 #pragma once
 // What every TLS connection of one client shares: the protocol versions (TLS 1.0 to 1.2, no
 // client certificate, no ALPN) and the trust that servers' certificates are checked against.
-// A client that only speaks plain HTTP never needs more than create(): the costly part of the
-// set-up waits for prepare(), which the first TLS connection calls.
+// The context hands out the connections, handshake done. A client that only speaks plain HTTP
+// never needs more than create(): the costly part of the set-up waits for the first connection.
 
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <memory>
 #include <string>
+#include <variant>
 
 #include "common/result.h"
+#include "gateway/tls/handshake_failure.h"
+#include "gateway/tls/peer_name.h"
+#include "gateway/tls/stream.h"
 
 namespace smsotp::gateway::tls {
+
+// The TLS library or the trust could not be set up; the text is the backend's own.
+struct SetupFailure {
+  std::string text;
+};
+
+using ConnectError = std::variant<SetupFailure, HandshakeFailure>;
+
+// The hooks of the backend chosen at build time (backend.h, read only inside tls/).
+class ContextHooks;
 
 class Context {
  public:
   // Fails with a description when the TLS library refuses the client's settings; a backend that
-  // leaves all of its set-up to prepare() never fails here.
+  // leaves all of its set-up to the first connection never fails here.
   static Result<std::unique_ptr<Context>, std::string> create();
+  explicit Context(std::unique_ptr<ContextHooks> hooks);
 
-  // Completes the set-up before a connection's first handshake; fails with a description when
-  // the TLS library or the trust cannot be set up. Connections of one client run one after
-  // another, so this is never called concurrently.
-  Result<void, std::string> prepare();
+  // TLS over `next`: completes the context's set-up on first use, then the handshake with a
+  // server that `peer` names and the check of its certificate. Connections of one client run
+  // one after another, so these are never called concurrently.
+  boost::asio::awaitable<Result<Stream, ConnectError>> connect(boost::asio::ip::tcp::socket next,
+                                                               PeerName peer);
+  // A connection through a tunnel inside another TLS connection (a proxy reached over TLS).
+  boost::asio::awaitable<Result<Stream, ConnectError>> connect(Stream next, PeerName peer);
 
   ~Context();
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
 
-  // The backend's own state, defined next to the backend.
-  struct State;
-  State& state() const { return *state_; }
-
  private:
-  explicit Context(std::unique_ptr<State> state);
-  std::unique_ptr<State> state_;
+  template <class Next>
+  boost::asio::awaitable<Result<Stream, ConnectError>> secure(Next next, PeerName peer);
+
+  std::unique_ptr<ContextHooks> hooks_;
+  bool prepared_ = false;
 };
 
 }  // namespace smsotp::gateway::tls

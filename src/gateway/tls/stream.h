@@ -1,6 +1,7 @@
 #pragma once
 // A TLS client connection over a TCP socket, or over another TLS connection (a tunnel through a
-// proxy that is itself reached over TLS). It is an Asio AsyncReadStream and AsyncWriteStream, so
+// proxy that is itself reached over TLS), as Context::connect hands it out: handshake done and
+// the server's certificate checked. It is an Asio AsyncReadStream and AsyncWriteStream, so
 // that the request, the response head and a CONNECT tunnel run over it as over a plain socket.
 //
 // A peer that closes without a TLS close_notify has still just closed: reads end with
@@ -15,38 +16,24 @@
 #include <cstddef>
 #include <memory>
 
-#include "gateway/tls/context.h"
-#include "gateway/tls/handshake_failure.h"
-#include "gateway/url/url.h"
-
 namespace smsotp::gateway::tls {
+
+// The hooks of one connection of the backend (backend.h, read only inside tls/).
+class StreamHooks;
 
 class Stream {
  public:
   using executor_type = boost::asio::any_io_executor;
   using lowest_layer_type = boost::asio::ip::tcp::socket::lowest_layer_type;
-  using HandshakeHandler = boost::asio::any_completion_handler<void(boost::system::error_code)>;
   using TransferHandler =
       boost::asio::any_completion_handler<void(boost::system::error_code, std::size_t)>;
 
-  // `context` must outlive the stream.
-  Stream(const Context& context, boost::asio::ip::tcp::socket next);
-  Stream(const Context& context, Stream next);
   Stream(Stream&& other) noexcept;
   Stream& operator=(Stream&& other) noexcept;
   ~Stream();
 
   executor_type get_executor();
   lowest_layer_type& lowest_layer();
-
-  // The handshake with `host` as the name that the server's certificate must be valid for, then
-  // the check of that certificate. Completes with void(error_code).
-  template <class Token>
-  auto async_handshake(const url::Host& host, Token&& token) {
-    return boost::asio::async_initiate<Token, void(boost::system::error_code)>(
-        [this](auto handler, const url::Host& name) { start_handshake(name, std::move(handler)); },
-        token, host);
-  }
 
   template <class MutableBuffers, class Token>
   auto async_read_some(const MutableBuffers& buffers, Token&& token) {
@@ -66,13 +53,10 @@ class Stream {
         token, first_buffer<boost::asio::const_buffer>(buffers));
   }
 
-  // What made the handshake fail with `error`, in the backend's terms.
-  HandshakeFailure handshake_failure(const boost::system::error_code& error) const;
-
-  class Impl;
-
  private:
-  void start_handshake(const url::Host& host, HandshakeHandler handler);
+  friend class Context;
+  explicit Stream(std::unique_ptr<StreamHooks> hooks);
+
   void start_read(boost::asio::mutable_buffer into, TransferHandler handler);
   void start_write(boost::asio::const_buffer from, TransferHandler handler);
 
@@ -86,7 +70,7 @@ class Stream {
     return Buffer();
   }
 
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<StreamHooks> hooks_;
 };
 
 }  // namespace smsotp::gateway::tls

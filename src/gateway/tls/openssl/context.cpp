@@ -1,41 +1,35 @@
-#include "gateway/tls/context.h"
+#include "gateway/tls/openssl/context.h"
 
 #include <openssl/ssl.h>
 
-#include "gateway/tls/openssl/context_state.h"
 #include "gateway/tls/openssl/error_text.h"
 
 namespace smsotp::gateway::tls {
 
-Context::Context(std::unique_ptr<State> state) : state_(std::move(state)) {}
-Context::~Context() = default;
-
 // The trust is read from files only when a handshake asks for an issuer, so there is nothing to
 // open yet.
-Result<std::unique_ptr<Context>, std::string> Context::create() {
-  return std::unique_ptr<Context>(new Context(std::make_unique<State>()));
+Result<std::unique_ptr<ContextHooks>, std::string> make_context_hooks() {
+  return std::unique_ptr<ContextHooks>(std::make_unique<OpensslContext>());
 }
 
-Result<void, std::string> Context::prepare() {
-  State& state = *state_;
-  if (state.ssl) return {};
+Result<void, std::string> OpensslContext::prepare() {
   SSL_CTX* context = SSL_CTX_new(TLS_client_method());
   if (!context) return failure("cannot create the TLS context: " + openssl_error_text());
-  state.ssl.emplace(context);
+  ssl_.emplace(context);
   // TLS 1.0 to 1.2, under the configured security level except for the signatures that the
   // older versions cannot do without.
   SSL_CTX_set_min_proto_version(context, TLS1_VERSION);
   SSL_CTX_set_max_proto_version(context, TLS1_2_VERSION);
-  state.security.install(context);
+  security_.install(context);
   SSL_CTX_set_options(context, SSL_OP_NO_COMPRESSION);
   SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
   SSL_CTX_set_session_cache_mode(context, SSL_SESS_CACHE_OFF);
   auto trust = Trust::install(context);
   if (!trust) {
-    state.ssl.reset();
+    ssl_.reset();
     return failure(std::move(trust).error());
   }
-  state.trust = std::move(*trust);
+  trust_ = std::move(*trust);
   return {};
 }
 

@@ -1,15 +1,15 @@
+#include "gateway/tls/openssl/handshake_failure.h"
+
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include "gateway/tls/openssl/stream_impl.h"
-#include "gateway/tls/stream.h"
+#include <boost/asio/error.hpp>
+#include <boost/asio/ssl/error.hpp>
 
 namespace smsotp::gateway::tls {
 
-// The TLS library's reason; the verify result goes with it when the certificate check failed
-// ("certificate verify failed" with "certificate has expired").
-HandshakeFailure Stream::handshake_failure(const boost::system::error_code& error) const {
+HandshakeFailure handshake_failure(const SSL* connection, const boost::system::error_code& error) {
   if (error == boost::asio::ssl::error::stream_truncated) {
     return boost::system::error_code(boost::asio::error::eof);
   }
@@ -19,7 +19,7 @@ HandshakeFailure Stream::handshake_failure(const boost::system::error_code& erro
   const char* library = ERR_lib_error_string(code);
   LibraryFailure failure{code, library ? library : "", std::nullopt, std::nullopt};
   if (reason) failure.reason = reason;
-  const long verify = SSL_get_verify_result(impl_->handle());
+  const long verify = SSL_get_verify_result(connection);
   if (ERR_GET_REASON(code) == SSL_R_CERTIFICATE_VERIFY_FAILED && verify != X509_V_OK) {
     failure.certificate = {verify, X509_verify_cert_error_string(verify)};
   }

@@ -1,12 +1,13 @@
-#include "gateway/tls/stream.h"
-
+// The OpenSSL connection over either kind of connection below it.
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
 #include <boost/asio/bind_executor.hpp>
+#include <boost/asio/ssl/error.hpp>
+#include <boost/asio/ssl/stream.hpp>
 
-#include "gateway/tls/openssl/context_state.h"
-#include "gateway/tls/openssl/stream_impl.h"
+#include "gateway/tls/openssl/context.h"
+#include "gateway/tls/openssl/handshake_failure.h"
 
 namespace smsotp::gateway::tls {
 
@@ -28,23 +29,39 @@ Stream::TransferHandler ending_as_eof(Stream::TransferHandler handler,
       });
 }
 
+// The name the certificate is checked against, and the server name sent, except for an IP
+// literal.
+void name_peer(SSL* connection, const PeerName& peer) {
+  X509_VERIFY_PARAM* check = SSL_get0_param(connection);
+  X509_VERIFY_PARAM_set_hostflags(check, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+  if (peer.ip_literal) {
+    X509_VERIFY_PARAM_set1_ip_asc(check, peer.host.c_str());
+  } else {
+    SSL_set_tlsext_host_name(connection, peer.host.c_str());
+    X509_VERIFY_PARAM_set1_host(check, peer.host.c_str(), peer.host.size());
+  }
+}
+
 template <class Next>
-class Over final : public Stream::Impl {
+class Over final : public StreamHooks {
  public:
   Over(ssl::context& context, Next next) : stream_(std::move(next), context) {}
 
-  Stream::executor_type get_executor() override { return stream_.get_executor(); }
+  Stream::executor_type executor() override { return stream_.get_executor(); }
   Stream::lowest_layer_type& lowest_layer() override { return stream_.lowest_layer(); }
-  SSL* handle() override { return stream_.native_handle(); }
 
-  void handshake(Stream::HandshakeHandler handler) override {
+  void handshake(const PeerName& peer, HandshakeHandler handler) override {
+    name_peer(stream_.native_handle(), peer);
     stream_.async_handshake(ssl::stream_base::client, std::move(handler));
   }
   void read(asio::mutable_buffer into, Stream::TransferHandler handler) override {
-    stream_.async_read_some(into, ending_as_eof(std::move(handler), get_executor()));
+    stream_.async_read_some(into, ending_as_eof(std::move(handler), executor()));
   }
   void write(asio::const_buffer from, Stream::TransferHandler handler) override {
-    stream_.async_write_some(from, ending_as_eof(std::move(handler), get_executor()));
+    stream_.async_write_some(from, ending_as_eof(std::move(handler), executor()));
+  }
+  HandshakeFailure failure(const error_code& error) override {
+    return handshake_failure(stream_.native_handle(), error);
   }
 
  private:
@@ -53,41 +70,12 @@ class Over final : public Stream::Impl {
 
 }  // namespace
 
-Stream::Stream(const Context& context, asio::ip::tcp::socket next)
-    : impl_(std::make_unique<Over<asio::ip::tcp::socket>>(*context.state().ssl, std::move(next))) {}
-Stream::Stream(const Context& context, Stream next)
-    : impl_(std::make_unique<Over<Stream>>(*context.state().ssl, std::move(next))) {}
-Stream::Stream(Stream&& other) noexcept = default;
-Stream& Stream::operator=(Stream&& other) noexcept = default;
-Stream::~Stream() = default;
-
-Stream::executor_type Stream::get_executor() {
-  return impl_->get_executor();
-}
-Stream::lowest_layer_type& Stream::lowest_layer() {
-  return impl_->lowest_layer();
+std::unique_ptr<StreamHooks> OpensslContext::secure(asio::ip::tcp::socket next) {
+  return std::make_unique<Over<asio::ip::tcp::socket>>(*ssl_, std::move(next));
 }
 
-// An IP literal is checked as an address and, as RFC 6066 asks, not sent as server name.
-void Stream::start_handshake(const url::Host& host, HandshakeHandler handler) {
-  SSL* handle = impl_->handle();
-  X509_VERIFY_PARAM* check = SSL_get0_param(handle);
-  X509_VERIFY_PARAM_set_hostflags(check, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-  if (host.kind == url::HostKind::kIpv4 || host.kind == url::HostKind::kIpv6) {
-    X509_VERIFY_PARAM_set1_ip_asc(check, host.text.c_str());
-  } else {
-    SSL_set_tlsext_host_name(handle, host.text.c_str());
-    X509_VERIFY_PARAM_set1_host(check, host.text.c_str(), host.text.size());
-  }
-  impl_->handshake(std::move(handler));
-}
-
-void Stream::start_read(asio::mutable_buffer into, TransferHandler handler) {
-  impl_->read(into, std::move(handler));
-}
-
-void Stream::start_write(asio::const_buffer from, TransferHandler handler) {
-  impl_->write(from, std::move(handler));
+std::unique_ptr<StreamHooks> OpensslContext::secure(Stream next) {
+  return std::make_unique<Over<Stream>>(*ssl_, std::move(next));
 }
 
 }  // namespace smsotp::gateway::tls

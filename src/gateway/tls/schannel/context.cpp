@@ -1,16 +1,12 @@
-#include "gateway/tls/context.h"
+#include "gateway/tls/schannel/context.h"
 
-#include "gateway/tls/schannel/context_state.h"
 #include "platform/os_error.h"
 
 namespace smsotp::gateway::tls {
 
-Context::Context(std::unique_ptr<State> state) : state_(std::move(state)) {}
-Context::~Context() = default;
-
 // Client sides of TLS 1.0 to 1.2 only, strong ciphers only, and no certificate of the user's
 // offered; the server's certificate is left to the program's own check after the handshake.
-Result<std::unique_ptr<Context>, std::string> Context::create() {
+Result<std::unique_ptr<SchannelContext>, std::string> SchannelContext::create() {
   SCHANNEL_CRED wanted{};
   wanted.dwVersion = SCHANNEL_CRED_VERSION;
   wanted.grbitEnabledProtocols =
@@ -26,14 +22,15 @@ Result<std::unique_ptr<Context>, std::string> Context::create() {
     return failure("cannot create the TLS context: " +
                    platform::os_error_text(static_cast<int>(status)));
   }
-  auto state = std::make_unique<State>();
-  state->credentials = handle;
-  return std::unique_ptr<Context>(new Context(std::move(state)));
+  auto context = std::make_unique<SchannelContext>();
+  context->credentials = handle;
+  return context;
 }
 
-// SChannel is part of the system and the credentials are cheap to hold, so create() did it all.
-Result<void, std::string> Context::prepare() {
-  return {};
+Result<std::unique_ptr<ContextHooks>, std::string> make_context_hooks() {
+  auto context = SchannelContext::create();
+  if (!context) return failure(std::move(context).error());
+  return std::unique_ptr<ContextHooks>(std::move(*context));
 }
 
 }  // namespace smsotp::gateway::tls

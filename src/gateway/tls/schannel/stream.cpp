@@ -1,5 +1,4 @@
-#include "gateway/tls/stream.h"
-
+// The SChannel connection over either kind of connection below it.
 #include <algorithm>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/bind_executor.hpp>
@@ -14,7 +13,7 @@
 #include <vector>
 
 #include "gateway/tls/schannel/certificate_check.h"
-#include "gateway/tls/schannel/context_state.h"
+#include "gateway/tls/schannel/context.h"
 #include "gateway/tls/schannel/record_buffer.h"
 
 namespace smsotp::gateway::tls {
@@ -42,39 +41,69 @@ std::wstring widen(const std::string& ascii) {
   return {ascii.begin(), ascii.end()};
 }
 
-}  // namespace
+// Runs `operation` on the stream's executor and hands its result to `handler` on the
+// handler's own executor.
+template <class Result, class Handler>
+void complete_on(Stream::executor_type executor, awaitable<Result> operation, Handler handler,
+                 Result if_thrown) {
+  const auto handler_executor = asio::get_associated_executor(handler, executor);
+  asio::co_spawn(
+      executor, std::move(operation),
+      asio::bind_executor(
+          handler_executor, [handler = std::move(handler), if_thrown = std::move(if_thrown)](
+                                std::exception_ptr thrown, Result result) mutable {
+            std::apply(std::move(handler), thrown ? std::move(if_thrown) : std::move(result));
+          }));
+}
 
-class Stream::Impl {
+class SchannelStream final : public StreamHooks {
  public:
   using Next = std::variant<asio::ip::tcp::socket, Stream>;
 
-  Impl(const Context& context, Next next)
-      : next_(std::move(next)),
-        security_(*context.state().security),
-        credentials_(&context.state().credentials) {}
-  Impl(const Impl&) = delete;
-  Impl& operator=(const Impl&) = delete;
-  ~Impl() {
+  SchannelStream(SchannelContext& context, Next next)
+      : next_(std::move(next)), security_(*context.security), credentials_(&context.credentials) {}
+  SchannelStream(const SchannelStream&) = delete;
+  SchannelStream& operator=(const SchannelStream&) = delete;
+  ~SchannelStream() override {
     if (has_context_) security_.DeleteSecurityContext(&context_);
   }
 
-  executor_type get_executor() {
-    return std::visit([](auto& next) -> executor_type { return next.get_executor(); }, next_);
+  Stream::executor_type executor() override {
+    return std::visit([](auto& next) -> Stream::executor_type { return next.get_executor(); },
+                      next_);
   }
-  lowest_layer_type& lowest_layer() {
-    return std::visit([](auto& next) -> lowest_layer_type& { return next.lowest_layer(); }, next_);
+  Stream::lowest_layer_type& lowest_layer() override {
+    return std::visit([](auto& next) -> Stream::lowest_layer_type& { return next.lowest_layer(); },
+                      next_);
   }
 
   // An IP literal goes without a target name, so none is sent as server name; the certificate
   // must match it all the same.
-  awaitable<error_code> handshake(url::Host host) {
-    const bool literal = host.kind == url::HostKind::kIpv4 || host.kind == url::HostKind::kIpv6;
-    server_name_ = widen(host.text);
-    target_ = literal ? std::wstring() : server_name_;
-    co_return co_await negotiate();
+  void handshake(const PeerName& peer, HandshakeHandler handler) override {
+    server_name_ = widen(peer.host);
+    target_ = peer.ip_literal ? std::wstring() : server_name_;
+    auto wrapped = [](awaitable<error_code> op) -> awaitable<std::tuple<error_code>> {
+      co_return std::tuple<error_code>(co_await std::move(op));
+    };
+    complete_on(executor(), wrapped(negotiate()), std::move(handler),
+                std::tuple<error_code>(asio::error::no_memory));
   }
 
-  awaitable<Transfer> read(asio::mutable_buffer into) {
+  void read(asio::mutable_buffer into, Stream::TransferHandler handler) override {
+    complete_on(executor(), receive_plain(into), std::move(handler),
+                Transfer{asio::error::no_memory, 0});
+  }
+
+  void write(asio::const_buffer from, Stream::TransferHandler handler) override {
+    complete_on(executor(), send_plain(from), std::move(handler),
+                Transfer{asio::error::no_memory, 0});
+  }
+
+  // SChannel's status, or the certificate check's: a Windows error code either way.
+  HandshakeFailure failure(const error_code& error) override { return error; }
+
+ private:
+  awaitable<Transfer> receive_plain(asio::mutable_buffer into) {
     const std::span<char> out(static_cast<char*>(into.data()), into.size());
     for (;;) {
       if (out.empty()) co_return Transfer{};
@@ -115,7 +144,7 @@ class Stream::Impl {
     }
   }
 
-  awaitable<Transfer> write(asio::const_buffer from) {
+  awaitable<Transfer> send_plain(asio::const_buffer from) {
     const std::size_t n = std::min<std::size_t>(from.size(), sizes_.cbMaximumMessage);
     if (n == 0) co_return Transfer{};
     std::vector<char> record(sizes_.cbHeader + n + sizes_.cbTrailer);
@@ -137,7 +166,6 @@ class Stream::Impl {
     co_return Transfer{error_code(), n};
   }
 
- private:
   // The handshake (or a renegotiation the server asked for), then the check of the server's
   // certificate, which SChannel leaves to the program. Either way the client speaks first: a
   // server that asks to renegotiate waits for the new ClientHello, which SChannel makes from
@@ -235,61 +263,14 @@ class Stream::Impl {
   RecordBuffer records_;
 };
 
-namespace {
-
-// Runs `operation` on the stream's executor and hands its result to `handler` on the
-// handler's own executor.
-template <class Result, class Handler>
-void complete_on(Stream::executor_type executor, awaitable<Result> operation, Handler handler,
-                 Result if_thrown) {
-  const auto handler_executor = asio::get_associated_executor(handler, executor);
-  asio::co_spawn(
-      executor, std::move(operation),
-      asio::bind_executor(
-          handler_executor, [handler = std::move(handler), if_thrown = std::move(if_thrown)](
-                                std::exception_ptr thrown, Result result) mutable {
-            std::apply(std::move(handler), thrown ? std::move(if_thrown) : std::move(result));
-          }));
-}
-
 }  // namespace
 
-Stream::Stream(const Context& context, asio::ip::tcp::socket next)
-    : impl_(std::make_unique<Impl>(context, std::move(next))) {}
-Stream::Stream(const Context& context, Stream next)
-    : impl_(std::make_unique<Impl>(context, std::move(next))) {}
-Stream::Stream(Stream&& other) noexcept = default;
-Stream& Stream::operator=(Stream&& other) noexcept = default;
-Stream::~Stream() = default;
-
-Stream::executor_type Stream::get_executor() {
-  return impl_->get_executor();
-}
-Stream::lowest_layer_type& Stream::lowest_layer() {
-  return impl_->lowest_layer();
+std::unique_ptr<StreamHooks> SchannelContext::secure(asio::ip::tcp::socket next) {
+  return std::make_unique<SchannelStream>(*this, std::move(next));
 }
 
-void Stream::start_handshake(const url::Host& host, HandshakeHandler handler) {
-  auto wrapped = [](awaitable<error_code> op) -> awaitable<std::tuple<error_code>> {
-    co_return std::tuple<error_code>(co_await std::move(op));
-  };
-  complete_on(get_executor(), wrapped(impl_->handshake(host)), std::move(handler),
-              std::tuple<error_code>(asio::error::no_memory));
-}
-
-void Stream::start_read(asio::mutable_buffer into, TransferHandler handler) {
-  complete_on(get_executor(), impl_->read(into), std::move(handler),
-              Transfer{asio::error::no_memory, 0});
-}
-
-void Stream::start_write(asio::const_buffer from, TransferHandler handler) {
-  complete_on(get_executor(), impl_->write(from), std::move(handler),
-              Transfer{asio::error::no_memory, 0});
-}
-
-// SChannel's status, or the certificate check's: a Windows error code either way.
-HandshakeFailure Stream::handshake_failure(const boost::system::error_code& error) const {
-  return error;
+std::unique_ptr<StreamHooks> SchannelContext::secure(Stream next) {
+  return std::make_unique<SchannelStream>(*this, std::move(next));
 }
 
 }  // namespace smsotp::gateway::tls

@@ -4,8 +4,6 @@
 // chain engine reads that store once per process, so it goes in before the test program starts.
 // The handshake loop is also driven through a fake of SChannel, for what a real server cannot
 // make SChannel under Wine do.
-#include "gateway/tls/stream.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -30,7 +28,8 @@
 
 #include "fake_security.h"
 #include "gateway/failure_texts.h"
-#include "gateway/tls/schannel/context_state.h"
+#include "gateway/tls/context.h"
+#include "gateway/tls/schannel/context.h"
 
 namespace smsotp::gateway::tls {
 namespace {
@@ -78,6 +77,13 @@ struct Talk {
   error_code end;  // what ended the reading
 };
 
+// SChannel's status for a failed handshake; its set-up is done before any connection.
+error_code handshake_error(const ConnectError& failed) {
+  const auto* handshake = std::get_if<HandshakeFailure>(&failed);
+  EXPECT_TRUE(handshake) << "the set-up failed at the first connection";
+  return handshake ? std::get<error_code>(*handshake) : error_code(asio::error::no_protocol_option);
+}
+
 // Connects to the server of `flavour` as `host`, sends `request` and reads to the end, in small
 // reads so that records are handed out in pieces.
 Talk talk(std::uint16_t port, const std::string& host, const std::string& request) {
@@ -94,14 +100,14 @@ Talk talk(std::uint16_t port, const std::string& host, const std::string& reques
       result.handshake = connect_error;
       co_return;
     }
-    Stream stream(**context, std::move(socket));
-    auto [handshake_error] =
-        co_await stream.async_handshake(url::Host{url::HostKind::kDomain, host}, kTuple);
-    if (handshake_error) {
-      result.handshake = handshake_error;
-      result.failure = one_line_text(ConnectFailure{stream.handshake_failure(handshake_error)});
+    auto connected = co_await (*context)->connect(std::move(socket), PeerName{host});
+    if (!connected) {
+      result.handshake = handshake_error(connected.error());
+      result.failure =
+          one_line_text(ConnectFailure{std::get<HandshakeFailure>(std::move(connected).error())});
       co_return;
     }
+    Stream& stream = *connected;
     auto [write_error, written] = co_await asio::async_write(stream, asio::buffer(request), kTuple);
     if (write_error) {
       result.end = write_error;
@@ -202,9 +208,10 @@ TEST_F(SchannelStream, RenegotiationRequestIsAnsweredAtOnceAndItsCertificateChec
   };
   for (const auto& c : cases) {
     FakeSecurity fake({certificate_of("good"), certificate_of(c.renegotiated)});
-    auto context = Context::create();
-    ASSERT_TRUE(context);
-    (*context)->state().security = &fake.table();
+    auto backend = SchannelContext::create();
+    ASSERT_TRUE(backend);
+    (*backend)->security = &fake.table();
+    Context context(std::move(*backend));
 
     asio::io_context io;
     tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
@@ -242,10 +249,12 @@ TEST_F(SchannelStream, RenegotiationRequestIsAnsweredAtOnceAndItsCertificateChec
     auto play_client = [&]() -> asio::awaitable<void> {
       tcp::socket socket(io);
       co_await socket.async_connect(address, kTuple);
-      Stream stream(**context, std::move(socket));
-      std::tie(handshake) =
-          co_await stream.async_handshake(url::Host{url::HostKind::kDomain, "localhost"}, kTuple);
-      if (handshake) co_return;
+      auto connected = co_await context.connect(std::move(socket), PeerName{"localhost"});
+      if (!connected) {
+        handshake = handshake_error(connected.error());
+        co_return;
+      }
+      Stream& stream = *connected;
       co_await asio::async_write(stream, asio::buffer(std::string_view("ping")), kTuple);
       std::array<char, 64> piece;
       for (;;) {

@@ -235,6 +235,14 @@ std::size_t peak_kib(pid_t pid) {
   return 0;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer shadows every byte and keeps freed blocks in quarantine, so a sanitized
+// sandbox's resident size says nothing of what it holds.
+constexpr bool kPeakMemoryMeansSomething = false;
+#else
+constexpr bool kPeakMemoryMeansSomething = true;
+#endif
+
 TEST(SandboxSharedSink, ClientsThatNeverReadAPageHoldOneCopyAndHoldUpNobody) {
   constexpr std::size_t kStoreMib = 16;
   constexpr std::size_t kMarginMib = 64;  // as the manual page and the README state
@@ -263,7 +271,9 @@ TEST(SandboxSharedSink, ClientsThatNeverReadAPageHoldOneCopyAndHoldUpNobody) {
                           "GET /messages?limit=1 HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n",
                           std::chrono::seconds(3)),
             200u);
-  EXPECT_LT(peak_kib(sandbox.pid()), (kStoreMib + kMarginMib) * 1024);
+  if (kPeakMemoryMeansSomething) {
+    EXPECT_LT(peak_kib(sandbox.pid()), (kStoreMib + kMarginMib) * 1024);
+  }
 }
 
 TEST(SandboxSharedSink, AWideSendLogsEachRecipientWithTheTextCut) {

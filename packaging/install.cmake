@@ -1,6 +1,14 @@
 # What `cmake --install` lays out: the programs in bin/, their manual pages (from docs/man), and
-# the README with a commented example configuration in the documentation folder. On Windows the
-# folder is flat and the text files get CRLF line ends, for Notepad and Explorer's preview.
+# the README with a commented example configuration in the documentation folder, beside the
+# licence notices of what the programs are built from (packaging/notices.py) and the changelog.
+# On Windows the folder is flat and the text files get CRLF line ends, for Notepad and
+# Explorer's preview.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# Who answers for the package: its control file's maintainer and its changelog's signature.
+set(SMSOTP_MAINTAINER "smsotp developers <smsotp@example.org>")
+set(notices_inputs ${CMAKE_SOURCE_DIR}/packaging/notices.py ${CMAKE_SOURCE_DIR}/LICENSE)
+file(GLOB licence_texts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/packaging/licenses/*.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${notices_inputs} ${licence_texts})
 if(WIN32)
   if(TARGET smsotp)
     install(TARGETS smsotp RUNTIME DESTINATION .)
@@ -16,7 +24,25 @@ if(WIN32)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${text})
     install(FILES ${CMAKE_BINARY_DIR}/crlf/${name} DESTINATION .)
   endforeach()
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/packaging/notices.py windows
+                          ${CMAKE_BINARY_DIR}/crlf/LICENSE.txt COMMAND_ERROR_IS_FATAL ANY)
+  install(FILES ${CMAKE_BINARY_DIR}/crlf/LICENSE.txt DESTINATION .)
 else()
   install(TARGETS smsotp smsotp-sandbox RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES README.md packaging/smsotp.ini.example DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # Debian's names: the machine-readable copyright file and the changelog, compressed without a
+  # name or time stamp in its header.
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/packaging/notices.py deb
+                          ${CMAKE_BINARY_DIR}/doc/copyright COMMAND_ERROR_IS_FATAL ANY)
+  find_program(GZIP_PROGRAM gzip REQUIRED)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/doc/changelog.gz
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/packaging/debian_changelog.py
+            ${CMAKE_SOURCE_DIR}/CHANGELOG.md ${SMSOTP_MAINTAINER} ${CMAKE_BINARY_DIR}/doc/changelog
+    COMMAND ${GZIP_PROGRAM} -9nf ${CMAKE_BINARY_DIR}/doc/changelog
+    DEPENDS ${CMAKE_SOURCE_DIR}/CHANGELOG.md ${CMAKE_SOURCE_DIR}/packaging/debian_changelog.py
+    COMMENT "Writing the package's changelog"
+    VERBATIM)
+  add_custom_target(changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/doc/copyright ${CMAKE_BINARY_DIR}/doc/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()

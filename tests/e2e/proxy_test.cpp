@@ -22,19 +22,36 @@ std::string loopback_url(std::string_view scheme, std::uint16_t port,
          "127.0.0.1:" + std::to_string(port);
 }
 
-// A loopback port with nothing listening on it.
-std::uint16_t closed_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  const bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-                  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-  if (fd >= 0) ::close(fd);
-  if (!ok) throw std::runtime_error("no free loopback port");
-  return ntohs(address.sin_port);
-}
+// A loopback port bound by this process without listening: connections to it are refused, and
+// no server that a test starts later can be handed it.
+class ClosedPort {
+ public:
+  ClosedPort() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    const bool ok = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+                    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    if (!ok) {
+      if (fd_ >= 0) ::close(fd_);
+      throw std::runtime_error("no free loopback port");
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ClosedPort(const ClosedPort&) = delete;
+  ClosedPort& operator=(const ClosedPort&) = delete;
+  ~ClosedPort() { ::close(fd_); }
+
+  std::uint16_t port() const { return port_; }
+
+ private:
+  int fd_;
+  std::uint16_t port_ = 0;
+};
+
+// A free loopback port for a server started in another process.
+std::uint16_t free_port() { return ClosedPort().port(); }
 
 bool accepts_connections(std::uint16_t port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -51,7 +68,7 @@ bool accepts_connections(std::uint16_t port) {
 class TinyProxy {
  public:
   // `basic_auth`: "user password", or empty for an open proxy.
-  explicit TinyProxy(const std::string& basic_auth = {}) : port_(closed_port()) {
+  explicit TinyProxy(const std::string& basic_auth = {}) : port_(free_port()) {
     std::string config = "Port " + std::to_string(port_) +
                          "\nListen 127.0.0.1\nTimeout 30\nMaxClients 4\nLogLevel Info\n"
                          "LogFile \"" +
@@ -140,7 +157,8 @@ TEST(ProxyRun, VariablesPickTheProxyInTheirOrder) {
       {"no_proxy network", {{"HTTPS_PROXY", "A"}, {"no_proxy", "127.0.0.0/8"}}, 0},
       {"NO_PROXY of another host", {{"HTTPS_PROXY", "A"}, {"NO_PROXY", "localhost"}}, 1},
   };
-  const std::string gateway = loopback_url("https", closed_port());
+  const ClosedPort closed;
+  const std::string gateway = loopback_url("https", closed.port());
   for (const auto& c : cases) {
     ScriptedServer a("HTTP/1.1 403 Forbidden\r\n\r\n"), b("HTTP/1.1 403 Forbidden\r\n\r\n");
     GatewayRun run({.host_url = gateway});

@@ -3,7 +3,7 @@
 # folder is flat and the text files get CRLF line ends, for Notepad and Explorer's preview.
 if(WIN32)
   if(TARGET smsotp)
-    install(TARGETS smsotp RUNTIME DESTINATION .)
+    install(TARGETS smsotp smsotp-sandbox RUNTIME DESTINATION .)
   endif()
   foreach(text IN ITEMS README.md packaging/smsotp.ini.example)
     get_filename_component(name ${text} NAME)

@@ -2,8 +2,6 @@
 #include <fmt/format.h>
 
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/signal_set.hpp>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -17,6 +15,7 @@
 #include "tools/sandbox/platform/https.h"
 #include "tools/sandbox/platform/process_setup.h"
 #include "tools/sandbox/server.h"
+#include "tools/sandbox/stop_signals.h"
 
 namespace {
 
@@ -78,8 +77,7 @@ Outcome run(const Options& options) {
   server.set_base_url(base_url, bound->port());
   server.start();
 
-  asio::signal_set stop_signals(io, SIGINT, SIGTERM);
-  stop_signals.async_wait([&io](const boost::system::error_code&, int) { io.stop(); });
+  const StopSignals stop_signals(io);
 
   log.push(fmt::format("smsotp-sandbox listening on {}/", base_url));
   if (https) log.push(fmt::format("CA file: {}", https->ca_file.string()));

@@ -23,9 +23,9 @@ class WindowsSandbox : public ::testing::Test {
   }
 };
 
-// Wine turns a SIGINT into the console's Ctrl-C event, which the C runtime hands to the signal
-// handler as on Windows; Wine's own default would end the process with status 58
-// (STATUS_CONTROL_C_EXIT) instead of 0.
+// Wine turns a SIGINT into the console's Ctrl-C. Its exit status cannot tell the sandbox's own
+// stop from Wine ending a program that has no handler (status 0 either way): that the handler
+// stops the loop is shown by tests/tools/sandbox/stop_signals_test.cpp, here that it ends.
 TEST_F(WindowsSandbox, TakesASendFromSmsotpExeAndStopsOnCtrlC) {
   // Not all in the GSM alphabet, so that the count is made on the UTF-8 that arrived.
   const std::string text =

@@ -11,7 +11,7 @@ file(GLOB licence_texts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/packaging/licenses
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${notices_inputs} ${licence_texts})
 if(WIN32)
   if(TARGET smsotp)
-    install(TARGETS smsotp RUNTIME DESTINATION .)
+    install(TARGETS smsotp smsotp-sandbox RUNTIME DESTINATION .)
   endif()
   foreach(text IN ITEMS README.md packaging/smsotp.ini.example)
     get_filename_component(name ${text} NAME)

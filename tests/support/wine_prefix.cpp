@@ -41,6 +41,14 @@ Launcher wine_launcher(const std::string& name) {
           .openssl_trust = false};
 }
 
+Launcher wine_sandbox_launcher() {
+  return {.program = windows_build / "tools/sandbox/smsotp-sandbox.exe",
+          .name = "smsotp-sandbox.exe",
+          .command = {wine.string()},
+          .env = wine_environment(),
+          .openssl_trust = false};
+}
+
 int run_in_prefix(const std::vector<std::string>& command) {
   return run_program(command.front(), {.args = {command.begin() + 1, command.end()},
                                        .launcher = {wine.string()},

@@ -17,6 +17,9 @@ std::string windows_run_unavailable();
 // smsotp.exe under Wine, copied into each run's folder as `name`.
 Launcher wine_launcher(const std::string& name = "smsotp.exe");
 
+// The Windows build's smsotp-sandbox.exe under Wine, run where it was built.
+Launcher wine_sandbox_launcher();
+
 // Runs a command with Wine's own environment for the prefix, e.g. {"reg", "add", ...}; its
 // exit status.
 int run_in_prefix(const std::vector<std::string>& command);

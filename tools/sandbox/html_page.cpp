@@ -1,10 +1,12 @@
 #include "tools/sandbox/html_page.h"
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
-#include <openssl/sha.h>
+
+#include <array>
+#include <boost/beast/core/detail/base64.hpp>
 
 #include "tools/sandbox/e164.h"
+#include "tools/sandbox/platform/sha256.h"
 #include "tools/sandbox/views.h"
 
 namespace smsotp::sandbox {
@@ -96,11 +98,10 @@ std::string row(const StoredMessage& message) {
       html_escape(clipped(send.body, kShownBytes)));
 }
 
-std::string base64(const unsigned char* data, std::size_t size) {
-  std::string out(4 * ((size + 2) / 3) + 1, '\0');
-  const int written =
-      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(size));
-  out.resize(static_cast<std::size_t>(written));
+std::string base64(const std::array<unsigned char, 32>& bytes) {
+  namespace base64 = boost::beast::detail::base64;
+  std::string out(base64::encoded_size(bytes.size()), '\0');
+  out.resize(base64::encode(out.data(), bytes.data(), bytes.size()));
   return out;
 }
 
@@ -177,14 +178,12 @@ std::string html_page(std::span<const StoredMessage* const> messages, const Page
 }
 
 std::string page_security_policy() {
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(kScript.data()), kScript.size(), digest);
-  unsigned char style_digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(kStyle.data()), kStyle.size(), style_digest);
-  return fmt::format(
+  // Of texts that never change, so made once.
+  static const std::string policy = fmt::format(
       "default-src 'none'; script-src 'sha256-{}'; style-src 'sha256-{}'; connect-src 'self'; "
       "base-uri 'none'; form-action 'none'; frame-ancestors 'none'",
-      base64(digest, sizeof digest), base64(style_digest, sizeof style_digest));
+      base64(sha256(kScript)), base64(sha256(kStyle)));
+  return policy;
 }
 
 }  // namespace smsotp::sandbox

@@ -2,20 +2,20 @@
 #include <fmt/format.h>
 
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/signal_set.hpp>
-#include <boost/asio/ssl/context.hpp>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
-#include "tools/sandbox/ca_file.h"
-#include "tools/sandbox/certificates.h"
+#include "platform/process.h"
 #include "tools/sandbox/log_queue.h"
 #include "tools/sandbox/options.h"
+#include "tools/sandbox/platform/https.h"
+#include "tools/sandbox/platform/process_setup.h"
 #include "tools/sandbox/server.h"
+#include "tools/sandbox/stop_signals.h"
 
 namespace {
 
@@ -38,33 +38,20 @@ int fail(std::string_view message) {
   return 1;
 }
 
-std::shared_ptr<asio::ssl::context> tls_context(const Certificates& certificates) {
-  auto context = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_server);
-  context->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
-                       asio::ssl::context::no_sslv3);
-  context->use_certificate_chain(asio::buffer(certificates.server_cert_pem));
-  context->use_private_key(asio::buffer(certificates.server_key_pem), asio::ssl::context::pem);
-  return context;
-}
-
 struct Outcome {
   int status = 0;
   bool log_stuck = false;  // the console stopped taking lines
 };
 
 Outcome run(const Options& options) {
-  std::shared_ptr<asio::ssl::context> tls;
-  std::optional<CaFile> ca_file;
+  std::optional<Https> https;
   if (options.https) {
-    auto certificates = generate_certificates();
-    if (!certificates) return {fail("cannot generate certificates: " + certificates.error())};
-    auto written = write_ca_file(options.cert_dir, certificates->ca_pem);
-    if (!written) return {fail(written.error())};
-    ca_file.emplace(std::move(*written));
-    tls = tls_context(*certificates);
+    auto started = start_https(options.cert_dir);
+    if (!started) return {fail(started.error())};
+    https.emplace(std::move(*started));
   }
 
-  std::signal(SIGPIPE, SIG_IGN);
+  ignore_broken_pipes();
   // Outlives the server and its connections, which write to it.
   LogQueue log(stdout, kLogQueueBytes);
   asio::io_context io(1);
@@ -78,7 +65,7 @@ Outcome run(const Options& options) {
                  .limits = {.max_messages = options.max_messages, .max_bytes = options.max_bytes},
                  .idle_timeout = options.idle_timeout,
                  .handshake_timeout = options.handshake_timeout},
-                tls,
+                https ? https->tls : nullptr,
                 {.write = [&log](std::string_view line) { log.push(line); },
                  .dropped = [&log] { return log.dropped(); }});
   const auto address = asio::ip::make_address(options.bind);
@@ -90,11 +77,10 @@ Outcome run(const Options& options) {
   server.set_base_url(base_url, bound->port());
   server.start();
 
-  asio::signal_set stop_signals(io, SIGINT, SIGTERM);
-  stop_signals.async_wait([&io](const boost::system::error_code&, int) { io.stop(); });
+  const StopSignals stop_signals(io);
 
   log.push(fmt::format("smsotp-sandbox listening on {}/", base_url));
-  if (ca_file) log.push(fmt::format("CA file: {}", ca_file->path().string()));
+  if (https) log.push(fmt::format("CA file: {}", https->ca_file.string()));
   io.run();
   return {0, !log.close(std::chrono::seconds(1))};
 }
@@ -102,7 +88,10 @@ Outcome run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  prepare_standard_streams();
+  const std::vector<std::string> arguments = smsotp::platform::command_line_arguments(argc, argv);
+  const std::vector<std::string_view> args(arguments.begin() + (arguments.empty() ? 0 : 1),
+                                           arguments.end());
   const Command command = parse_options(args);
   if (std::holds_alternative<ShowHelp>(command)) {
     fmt::print("{}", help_text());
@@ -118,8 +107,15 @@ int main(int argc, char** argv) {
                            error->message));
     return kUsageStatus;
   }
+  const auto& options = std::get<Options>(command);
+  if (options.https) {
+    if (const auto why = https_unavailable()) {
+      write_line(stderr, fmt::format("smsotp-sandbox: {}", *why));
+      return kUsageStatus;
+    }
+  }
   try {
-    const Outcome outcome = run(std::get<Options>(command));
+    const Outcome outcome = run(options);
     // The log writer is blocked inside a write on standard output; exit() would wait on that
     // stream's lock to flush it, so end without flushing.
     if (outcome.log_stuck) std::_Exit(outcome.status);

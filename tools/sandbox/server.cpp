@@ -2,78 +2,28 @@
 
 #include <fmt/format.h>
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
-#include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/use_awaitable.hpp>
-#include <boost/beast/core/error.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/http/read.hpp>
-#include <boost/beast/http/write.hpp>
 #include <boost/system/errc.hpp>
 #include <chrono>
 #include <exception>
 
-#include "tools/sandbox/views.h"
+#include "tools/sandbox/serve_requests.h"
+#include "tools/sandbox/tls_layer.h"
 
 namespace smsotp::sandbox {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
-namespace http = beast::http;
 using asio::ip::tcp;
 
 namespace {
 
-constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
-
-std::string now_text() {
-  return utc_timestamp(std::chrono::system_clock::now());
-}
-
 // Pauses accepting when the process is out of descriptors, instead of retrying at full speed
 // while no connection closes.
 constexpr auto kAcceptBackoff = std::chrono::milliseconds(100);
-
-template <class Stream>
-asio::awaitable<void> serve_requests(Stream& stream, std::shared_ptr<Server::Shared> shared) {
-  beast::flat_buffer buffer;
-  const auto idle = shared->settings.idle_timeout;
-  for (;;) {
-    http::request_parser<http::string_body> parser;
-    parser.body_limit(kBodyLimit);
-    beast::get_lowest_layer(stream).expires_after(idle);
-    const auto [read_error, read_size] = co_await http::async_read(stream, buffer, parser, kTuple);
-    // A client that goes without starting another request is done, whether it closed the
-    // connection in an orderly way or not; one that stalls is cut off.
-    if (read_error && (!parser.got_some() || read_error == beast::error::timeout)) co_return;
-    if (read_error) {
-      shared->log.write(fmt::format("{} unreadable request: {}", now_text(), read_error.message()));
-      Response response = bad_request(fmt::format("unreadable request: {}", read_error.message()));
-      response.keep_alive(false);
-      co_await http::async_write(stream, response, kTuple);
-      co_return;
-    }
-    Handled handled;
-    {
-      // Only the answer stays while the client takes it, not the request it answers.
-      const Request request = parser.release();
-      handled = handle_request(request, shared->settings.behaviour, shared->store, shared->answers,
-                               std::chrono::system_clock::now(),
-                               {.dropped_log_lines = shared->log.dropped()});
-      handled.response.keep_alive(request.keep_alive());
-    }
-    buffer.shrink_to_fit();
-    for (const auto& line : handled.log) shared->log.write(line);
-    beast::get_lowest_layer(stream).expires_after(idle);
-    const auto [write_error, write_size] =
-        co_await http::async_write(stream, handled.response, kTuple);
-    if (write_error || !handled.response.keep_alive()) co_return;
-  }
-}
 
 asio::awaitable<void> serve_plain(tcp::socket socket, std::shared_ptr<Server::Shared> shared) {
   beast::tcp_stream stream(std::move(socket));
@@ -82,27 +32,11 @@ asio::awaitable<void> serve_plain(tcp::socket socket, std::shared_ptr<Server::Sh
   stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
 }
 
-asio::awaitable<void> serve_tls(tcp::socket socket, std::shared_ptr<Server::Shared> shared) {
-  asio::ssl::stream<beast::tcp_stream> stream(beast::tcp_stream(std::move(socket)), *shared->tls);
-  stream.next_layer().expires_after(shared->settings.handshake_timeout);
-  const auto [handshake_error] =
-      co_await stream.async_handshake(asio::ssl::stream_base::server, kTuple);
-  if (handshake_error) {
-    shared->log.write(
-        fmt::format("{} TLS handshake failed: {}", now_text(), handshake_error.message()));
-    co_return;
-  }
-  co_await serve_requests(stream, shared);
-  // A peer that never answers the close_notify is not waited for long.
-  stream.next_layer().expires_after(shared->settings.handshake_timeout);
-  co_await stream.async_shutdown(kTuple);
-}
-
 asio::awaitable<void> accept_loop(tcp::acceptor& acceptor, std::shared_ptr<Server::Shared> shared) {
   asio::steady_timer pause(acceptor.get_executor());
   bool paused = false;
   for (;;) {
-    auto [error, socket] = co_await acceptor.async_accept(kTuple);
+    auto [error, socket] = co_await acceptor.async_accept(kAwaitTuple);
     if (error == asio::error::operation_aborted) co_return;
     if (error == asio::error::no_descriptors ||
         error == boost::system::errc::too_many_files_open_in_system) {
@@ -112,7 +46,7 @@ asio::awaitable<void> accept_loop(tcp::acceptor& acceptor, std::shared_ptr<Serve
       }
       paused = true;
       pause.expires_after(kAcceptBackoff);
-      co_await pause.async_wait(kTuple);
+      co_await pause.async_wait(kAwaitTuple);
       continue;
     }
     if (error) continue;
@@ -133,7 +67,7 @@ asio::awaitable<void> accept_loop(tcp::acceptor& acceptor, std::shared_ptr<Serve
     };
     const auto executor = acceptor.get_executor();
     if (shared->tls) {
-      asio::co_spawn(executor, serve_tls(std::move(socket), shared), report);
+      asio::co_spawn(executor, shared->tls->serve(std::move(socket), shared), report);
     } else {
       asio::co_spawn(executor, serve_plain(std::move(socket), shared), report);
     }
@@ -142,8 +76,8 @@ asio::awaitable<void> accept_loop(tcp::acceptor& acceptor, std::shared_ptr<Serve
 
 }  // namespace
 
-Server::Server(asio::io_context& io, ServerSettings settings,
-               std::shared_ptr<asio::ssl::context> tls, Logger log)
+Server::Server(asio::io_context& io, ServerSettings settings, std::shared_ptr<const TlsLayer> tls,
+               Logger log)
     : io_(io), acceptor_(io) {
   const StoreLimits limits = settings.limits;
   const std::size_t answer_budget = settings.answer_budget;

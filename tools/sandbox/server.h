@@ -4,7 +4,6 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ssl/context.hpp>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -17,6 +16,8 @@
 #include "tools/sandbox/router.h"
 
 namespace smsotp::sandbox {
+
+class TlsLayer;  // tools/sandbox/tls_layer.h
 
 using LogWriter = std::function<void(std::string_view line)>;
 
@@ -39,8 +40,8 @@ struct Logger {
 class Server {
  public:
   // `tls` null: plain HTTP.
-  Server(boost::asio::io_context& io, ServerSettings settings,
-         std::shared_ptr<boost::asio::ssl::context> tls, Logger log);
+  Server(boost::asio::io_context& io, ServerSettings settings, std::shared_ptr<const TlsLayer> tls,
+         Logger log);
 
   // Binds and listens; fails with a description that names the endpoint.
   Result<boost::asio::ip::tcp::endpoint, std::string> listen(
@@ -59,7 +60,7 @@ class Server {
     ServerSettings settings;
     MessageStore store;
     PendingAnswers answers;
-    std::shared_ptr<boost::asio::ssl::context> tls;
+    std::shared_ptr<const TlsLayer> tls;
     Logger log;
   };
 

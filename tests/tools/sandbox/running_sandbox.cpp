@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -38,11 +39,22 @@ void copy_start_lines(int pipe, const std::filesystem::path& file) {
 
 // Standard output and error go to the same file, unless output goes to the pipe.
 ChildSpec sandbox_spec(std::vector<std::string> args, Console console,
-                       const std::filesystem::path& out_file) {
-  std::vector<std::string> argv{built_program("tools/sandbox/smsotp-sandbox").string(), "--port",
-                                "0"};
+                       const std::filesystem::path& out_file,
+                       const std::optional<Launcher>& launcher) {
+  std::vector<std::string> argv;
+  std::optional<std::map<std::string, std::string>> env;
+  if (launcher) {
+    argv = launcher->command;
+    argv.push_back(launcher->program.string());
+    env = launcher->env;
+    if (const char* path = std::getenv("PATH")) (*env)["PATH"] = path;
+  } else {
+    argv.push_back(built_program("tools/sandbox/smsotp-sandbox").string());
+  }
+  argv.insert(argv.end(), {"--port", "0"});
   argv.insert(argv.end(), args.begin(), args.end());
   return {.argv = std::move(argv),
+          .env = std::move(env),
           .out = console == Console::unread_pipe ? Redirect::pipe() : Redirect::file_at(out_file),
           .err = Redirect::file_at(out_file)};
 }
@@ -65,8 +77,10 @@ bool RunningSandbox::read_start_lines(const std::string& text) {
   return true;
 }
 
-RunningSandbox::RunningSandbox(std::vector<std::string> args, Console console)
-    : out_file_(dir_.path() / "out"), child_(sandbox_spec(std::move(args), console, out_file_)) {
+RunningSandbox::RunningSandbox(std::vector<std::string> args, Console console,
+                               const std::optional<Launcher>& launcher)
+    : out_file_(dir_.path() / "out"),
+      child_(sandbox_spec(std::move(args), console, out_file_, launcher)) {
   const auto deadline = std::chrono::steady_clock::now() + start_limit;
   for (;;) {
     if (child_.pipe(STDOUT_FILENO) >= 0) copy_start_lines(child_.pipe(STDOUT_FILENO), out_file_);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/gateway_run.h"
 #include "support/process.h"
 
 namespace smsotp::testing {
@@ -20,8 +21,10 @@ enum class Console { file, unread_pipe };
 
 class RunningSandbox {
  public:
-  // `args` come after "--port 0"; fails the test (throws) when no start line appears.
-  explicit RunningSandbox(std::vector<std::string> args = {}, Console console = Console::file);
+  // `args` come after "--port 0"; fails the test (throws) when no start line appears. The Linux
+  // build's sandbox runs unless `launcher` names another (the Windows build's under Wine).
+  explicit RunningSandbox(std::vector<std::string> args = {}, Console console = Console::file,
+                          const std::optional<Launcher>& launcher = std::nullopt);
   ~RunningSandbox();
   RunningSandbox(const RunningSandbox&) = delete;
   RunningSandbox& operator=(const RunningSandbox&) = delete;
@@ -32,6 +35,8 @@ class RunningSandbox {
   bool https() const { return ca_file_.has_value(); }
   const std::optional<std::filesystem::path>& ca_file() const { return ca_file_; }
   pid_t pid() const { return child_.pid(); }
+  // Sends `signal` and gives the sandbox a few seconds to end; its exit.
+  ExitStatus stop(int signal) { return child_.stop(signal, std::chrono::seconds(10)); }
   // Everything the sandbox has written to standard output so far (with an unread pipe: up to the
   // start lines, then its standard error).
   std::string log() const;

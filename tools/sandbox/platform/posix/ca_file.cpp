@@ -1,4 +1,4 @@
-#include "tools/sandbox/ca_file.h"
+#include "tools/sandbox/platform/posix/ca_file.h"
 
 #include <stdlib.h>
 

@@ -1,4 +1,4 @@
-#include "tools/sandbox/certificates.h"
+#include "tools/sandbox/platform/posix/certificates.h"
 
 #include <openssl/bio.h>
 #include <openssl/bn.h>

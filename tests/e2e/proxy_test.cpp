@@ -51,7 +51,9 @@ class ClosedPort {
 };
 
 // A free loopback port for a server started in another process.
-std::uint16_t free_port() { return ClosedPort().port(); }
+std::uint16_t free_port() {
+  return ClosedPort().port();
+}
 
 bool accepts_connections(std::uint16_t port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -77,7 +77,7 @@ class TinyProxy {
                          (dir_.path() / "tinyproxy.log").string() + "\"\n";
     if (!basic_auth.empty()) config += "BasicAuth " + basic_auth + "\n";
     const std::string config_path = dir_.write("tinyproxy.conf", config).string();
-    process_.emplace(ChildSpec{.argv = {"tinyproxy", "-d", "-c", config_path}});
+    process_.emplace(ChildLaunch{.argv = {"tinyproxy", "-d", "-c", config_path}});
     // Start-up, not a time limit on the behaviour under test.
     for (int attempt = 0; attempt < 500 && !accepts_connections(port_); ++attempt) {
       if (process_->wait_until(std::chrono::steady_clock::now())) {

@@ -73,24 +73,24 @@ std::optional<std::filesystem::path> find_program(const std::string& name) {
   return std::nullopt;
 }
 
-ChildProcess::ChildProcess(const ChildSpec& spec) {
-  const std::string program = program_path(spec.argv.at(0)).string();
+ChildProcess::ChildProcess(const ChildLaunch& launch) {
+  const std::string program = program_path(launch.argv.at(0)).string();
   std::vector<std::string> env_store;
-  if (spec.env) {
-    for (const auto& [key, value] : *spec.env) env_store.push_back(key + "=" + value);
+  if (launch.env) {
+    for (const auto& [key, value] : *launch.env) env_store.push_back(key + "=" + value);
   }
   std::vector<char*> argv, envp;
-  for (const auto& a : spec.argv) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const auto& a : launch.argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   for (auto& e : env_store) envp.push_back(e.data());
   envp.push_back(nullptr);
-  const std::string cwd = spec.cwd.string();
-  const std::string in_file = spec.in.file.string();
-  const std::string out_file = spec.out.file.string();
-  const std::string err_file = spec.err.file.string();
-  ChildStream streams[] = {{STDIN_FILENO, spec.in.to, in_file.c_str()},
-                           {STDOUT_FILENO, spec.out.to, out_file.c_str()},
-                           {STDERR_FILENO, spec.err.to, err_file.c_str()}};
+  const std::string cwd = launch.cwd.string();
+  const std::string in_file = launch.in.file.string();
+  const std::string out_file = launch.out.file.string();
+  const std::string err_file = launch.err.file.string();
+  ChildStream streams[] = {{STDIN_FILENO, launch.in.to, in_file.c_str()},
+                           {STDOUT_FILENO, launch.out.to, out_file.c_str()},
+                           {STDERR_FILENO, launch.err.to, err_file.c_str()}};
   for (auto& stream : streams) {
     if (stream.to != Redirect::To::kPipe) continue;
     int ends[2];
@@ -110,7 +110,7 @@ ChildProcess::ChildProcess(const ChildSpec& spec) {
       if (!stream.apply()) ::_exit(127);
     }
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
-    ::execve(program.c_str(), argv.data(), spec.env ? envp.data() : environ);
+    ::execve(program.c_str(), argv.data(), launch.env ? envp.data() : environ);
     ::_exit(127);
   }
   for (auto& stream : streams) close_fd(stream.pipe_end);

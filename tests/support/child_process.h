@@ -29,7 +29,7 @@ struct Redirect {
   static Redirect file_at(std::filesystem::path path) { return {To::kFile, std::move(path)}; }
 };
 
-struct ChildSpec {
+struct ChildLaunch {
   // argv[0] is the program: a path, or a name looked for on the test's own PATH.
   std::vector<std::string> argv;
   // The child's whole environment; nullopt: the test's own.
@@ -52,7 +52,7 @@ class ChildProcess {
  public:
   // Throws std::runtime_error when the process cannot be made or the program is not found; a
   // program that cannot be run exits with status 127.
-  explicit ChildProcess(const ChildSpec& spec);
+  explicit ChildProcess(const ChildLaunch& launch);
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&&) = delete;
   ChildProcess(const ChildProcess&) = delete;

@@ -36,8 +36,8 @@ std::optional<std::string> devtools_address(const std::string& log) {
 
 // Standard error carries the DevTools address. Chromium's helper processes stay in its process
 // group, which stop() ends whole.
-ChildSpec chromium_spec(const std::filesystem::path& chromium,
-                        const std::filesystem::path& profile) {
+ChildLaunch chromium_launch(const std::filesystem::path& chromium,
+                            const std::filesystem::path& profile) {
   const char* path = std::getenv("PATH");
   return {.argv = {chromium.string(), "--headless", "--no-sandbox", "--disable-gpu",
                    "--disable-quic", "--no-first-run", "--disable-background-networking",
@@ -58,7 +58,7 @@ std::optional<std::filesystem::path> find_chromium() {
 }
 
 Browser::Browser(const std::filesystem::path& chromium)
-    : chromium_(chromium_spec(chromium, profile_.path())), socket_(io_) {
+    : chromium_(chromium_launch(chromium, profile_.path())), socket_(io_) {
   try {
     connect();
   } catch (...) {

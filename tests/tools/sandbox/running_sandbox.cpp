@@ -38,9 +38,9 @@ void copy_start_lines(int pipe, const std::filesystem::path& file) {
 }
 
 // Standard output and error go to the same file, unless output goes to the pipe.
-ChildSpec sandbox_spec(std::vector<std::string> args, Console console,
-                       const std::filesystem::path& out_file,
-                       const std::optional<Launcher>& launcher) {
+ChildLaunch sandbox_launch(std::vector<std::string> args, Console console,
+                           const std::filesystem::path& out_file,
+                           const std::optional<Launcher>& launcher) {
   std::vector<std::string> argv;
   std::optional<std::map<std::string, std::string>> env;
   if (launcher) {
@@ -80,7 +80,7 @@ bool RunningSandbox::read_start_lines(const std::string& text) {
 RunningSandbox::RunningSandbox(std::vector<std::string> args, Console console,
                                const std::optional<Launcher>& launcher)
     : out_file_(dir_.path() / "out"),
-      child_(sandbox_spec(std::move(args), console, out_file_, launcher)) {
+      child_(sandbox_launch(std::move(args), console, out_file_, launcher)) {
   const auto deadline = std::chrono::steady_clock::now() + start_limit;
   for (;;) {
     if (child_.pipe(STDOUT_FILENO) >= 0) copy_start_lines(child_.pipe(STDOUT_FILENO), out_file_);

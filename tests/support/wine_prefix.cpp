@@ -33,20 +33,25 @@ std::string windows_run_unavailable() {
   return {};
 }
 
-Launcher wine_launcher(const std::string& name) {
-  return {.program = windows_build / "src/main/smsotp.exe",
+namespace {
+
+// A program of the Windows build, started by Wine in the test prefix.
+Launcher under_wine(const std::filesystem::path& program, const std::string& name) {
+  return {.program = windows_build / program,
           .name = name,
           .command = {wine.string()},
           .env = wine_environment(),
           .openssl_trust = false};
 }
 
+}  // namespace
+
+Launcher wine_launcher(const std::string& name) {
+  return under_wine("src/main/smsotp.exe", name);
+}
+
 Launcher wine_sandbox_launcher() {
-  return {.program = windows_build / "tools/sandbox/smsotp-sandbox.exe",
-          .name = "smsotp-sandbox.exe",
-          .command = {wine.string()},
-          .env = wine_environment(),
-          .openssl_trust = false};
+  return under_wine("tools/sandbox/smsotp-sandbox.exe", "smsotp-sandbox.exe");
 }
 
 int run_in_prefix(const std::vector<std::string>& command) {

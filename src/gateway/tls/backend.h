@@ -13,6 +13,7 @@
 #include "common/result.h"
 #include "gateway/tls/handshake_failure.h"
 #include "gateway/tls/peer_name.h"
+#include "gateway/tls/peer_report.h"
 #include "gateway/tls/stream.h"
 
 namespace smsotp::gateway::tls {
@@ -31,6 +32,8 @@ class StreamHooks {
   virtual void write(boost::asio::const_buffer from, Stream::TransferHandler handler) = 0;
   // What made the handshake fail with `error`, in the backend's terms.
   virtual HandshakeFailure failure(const boost::system::error_code& error) = 0;
+  // What the handshake showed of the server, after it ended either way; asked only by a trace.
+  virtual void describe(PeerReport& into) = 0;
 };
 
 // What the connections of one client share.
@@ -48,5 +51,8 @@ class ContextHooks {
 // The backend chosen in CMakeLists.txt; fails with a description when the TLS library refuses
 // the client's settings.
 Result<std::unique_ptr<ContextHooks>, std::string> make_context_hooks();
+
+// The TLS library in use and its version, as one text ("OpenSSL 3.0.15 3 Sep 2024", "SChannel").
+std::string backend_library();
 
 }  // namespace smsotp::gateway::tls

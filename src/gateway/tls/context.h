@@ -13,6 +13,7 @@
 #include "common/result.h"
 #include "gateway/tls/handshake_failure.h"
 #include "gateway/tls/peer_name.h"
+#include "gateway/tls/peer_report.h"
 #include "gateway/tls/stream.h"
 
 namespace smsotp::gateway::tls {
@@ -23,6 +24,9 @@ struct SetupFailure {
 };
 
 using ConnectError = std::variant<SetupFailure, HandshakeFailure>;
+
+// The TLS library in use and its version, as one text.
+std::string library_text();
 
 // The hooks of the backend chosen at build time (backend.h, read only inside tls/).
 class ContextHooks;
@@ -36,11 +40,14 @@ class Context {
 
   // TLS over `next`: completes the context's set-up on first use, then the handshake with a
   // server that `peer` names and the check of its certificate. Connections of one client run
-  // one after another, so these are never called concurrently.
+  // one after another, so these are never called concurrently. When `report` is given, it is
+  // filled with what the handshake showed of the server, whether the handshake succeeded or not.
   boost::asio::awaitable<Result<Stream, ConnectError>> connect(boost::asio::ip::tcp::socket next,
-                                                               PeerName peer);
+                                                               PeerName peer,
+                                                               PeerReport* report = nullptr);
   // A connection through a tunnel inside another TLS connection (a proxy reached over TLS).
-  boost::asio::awaitable<Result<Stream, ConnectError>> connect(Stream next, PeerName peer);
+  boost::asio::awaitable<Result<Stream, ConnectError>> connect(Stream next, PeerName peer,
+                                                               PeerReport* report = nullptr);
 
   ~Context();
   Context(const Context&) = delete;
@@ -48,7 +55,8 @@ class Context {
 
  private:
   template <class Next>
-  boost::asio::awaitable<Result<Stream, ConnectError>> secure(Next next, PeerName peer);
+  boost::asio::awaitable<Result<Stream, ConnectError>> secure(Next next, PeerName peer,
+                                                              PeerReport* report);
 
   std::unique_ptr<ContextHooks> hooks_;
   bool prepared_ = false;

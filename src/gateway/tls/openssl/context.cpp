@@ -12,6 +12,8 @@ Result<std::unique_ptr<ContextHooks>, std::string> make_context_hooks() {
   return std::unique_ptr<ContextHooks>(std::make_unique<OpensslContext>());
 }
 
+std::string backend_library() { return OpenSSL_version(OPENSSL_VERSION); }
+
 Result<void, std::string> OpensslContext::prepare() {
   SSL_CTX* context = SSL_CTX_new(TLS_client_method());
   if (!context) return failure("cannot create the TLS context: " + openssl_error_text());

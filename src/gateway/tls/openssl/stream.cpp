@@ -63,6 +63,7 @@ class Over final : public StreamHooks {
   HandshakeFailure failure(const error_code& error) override {
     return handshake_failure(stream_.native_handle(), error);
   }
+  void describe(PeerReport& /*into*/) override {}
 
  private:
   ssl::stream<Next> stream_;

@@ -27,6 +27,8 @@ Result<std::unique_ptr<SchannelContext>, std::string> SchannelContext::create() 
   return context;
 }
 
+std::string backend_library() { return "SChannel"; }
+
 Result<std::unique_ptr<ContextHooks>, std::string> make_context_hooks() {
   auto context = SchannelContext::create();
   if (!context) return failure(std::move(context).error());

@@ -101,6 +101,7 @@ class SchannelStream final : public StreamHooks {
 
   // SChannel's status, or the certificate check's: a Windows error code either way.
   HandshakeFailure failure(const error_code& error) override { return error; }
+  void describe(PeerReport& /*into*/) override {}
 
  private:
   awaitable<Transfer> receive_plain(asio::mutable_buffer into) {

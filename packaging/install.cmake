@@ -1,8 +1,8 @@
 # What `cmake --install` lays out: the programs in bin/, their manual pages (from docs/man), and
 # the README with a commented example configuration in the documentation folder, beside the
 # licence notices of what the programs are built from (packaging/notices.py) and the changelog.
-# On Windows the folder is flat and the text files get CRLF line ends, for Notepad and
-# Explorer's preview.
+# On Windows the folder is flat, the README is its user part (README.txt) and the text files get
+# CRLF line ends, for Notepad and Explorer's preview.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # Who answers for the package: its control file's maintainer and its changelog's signature.
 set(SMSOTP_MAINTAINER "smsotp developers <smsotp@example.org>")
@@ -13,17 +13,18 @@ if(WIN32)
   if(TARGET smsotp)
     install(TARGETS smsotp smsotp-sandbox RUNTIME DESTINATION .)
   endif()
-  foreach(text IN ITEMS README.md packaging/smsotp.ini.example)
-    get_filename_component(name ${text} NAME)
-    if(name STREQUAL "README.md")
-      set(name README.txt)
-    endif()
-    file(READ ${CMAKE_SOURCE_DIR}/${text} content)
-    string(REPLACE "\n" "\r\n" content "${content}")
-    file(WRITE ${CMAKE_BINARY_DIR}/crlf/${name} "${content}")
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${text})
-    install(FILES ${CMAKE_BINARY_DIR}/crlf/${name} DESTINATION .)
-  endforeach()
+  file(READ ${CMAKE_SOURCE_DIR}/packaging/smsotp.ini.example content)
+  string(REPLACE "\n" "\r\n" content "${content}")
+  file(WRITE ${CMAKE_BINARY_DIR}/crlf/smsotp.ini.example "${content}")
+  # README.txt is README.md's user part, without what only a Linux user or a developer needs.
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/packaging/windows_readme.py
+                          ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/crlf/README.txt
+                  COMMAND_ERROR_IS_FATAL ANY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/packaging/smsotp.ini.example ${CMAKE_SOURCE_DIR}/README.md
+    ${CMAKE_SOURCE_DIR}/packaging/windows_readme.py)
+  install(FILES ${CMAKE_BINARY_DIR}/crlf/smsotp.ini.example ${CMAKE_BINARY_DIR}/crlf/README.txt
+    DESTINATION .)
   execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/packaging/notices.py windows
                           ${CMAKE_BINARY_DIR}/crlf/LICENSE.txt COMMAND_ERROR_IS_FATAL ANY)
   install(FILES ${CMAKE_BINARY_DIR}/crlf/LICENSE.txt DESTINATION .)

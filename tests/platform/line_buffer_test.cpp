@@ -72,5 +72,28 @@ TEST(LineBuffer, CutsLinesAsTheyCameAndChecksEachOne) {
   }
 }
 
+// A long line arrives in many reads: each byte is searched for a line end once, not once per read
+// (which made a 64 MiB line cost 20 s), and the lines after it are found in what is left.
+TEST(LineBuffer, SearchesEachByteOnce) {
+  constexpr std::size_t kRead = 4096;
+  constexpr std::size_t kReads = 2048;
+  LineBuffer buffer;
+  const std::string chunk(kRead, 'x');
+  for (std::size_t i = 0; i < kReads; ++i) {
+    EXPECT_FALSE(buffer.has_line());
+    buffer.add(chunk);
+  }
+  EXPECT_EQ(buffer.bytes_searched(), kRead * kReads);
+  buffer.add("x\nshort\nrest");
+  const auto long_line = buffer.take_line();
+  ASSERT_TRUE(long_line);
+  EXPECT_EQ(long_line->size(), kRead * kReads + 2);
+  const auto short_line = buffer.take_line();
+  ASSERT_TRUE(short_line);
+  EXPECT_EQ(*short_line, "short\n");
+  EXPECT_FALSE(buffer.has_line());
+  EXPECT_EQ(buffer.bytes_searched(), kRead * kReads + 12);
+}
+
 }  // namespace
 }  // namespace smsotp::platform

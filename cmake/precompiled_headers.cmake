@@ -17,14 +17,13 @@ set(smsotp_pch_gtest <gtest/gtest.h> <gmock/gmock.h>)
 function(smsotp_precompile target)
   set(headers)
   foreach(group IN LISTS ARGN)
+    if(NOT DEFINED smsotp_pch_${group})
+      message(FATAL_ERROR "smsotp_precompile(${target}): no header group \"${group}\"")
+    endif()
     list(APPEND headers ${smsotp_pch_${group}})
   endforeach()
   target_precompile_headers(${target} PRIVATE ${headers})
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    # Read from a precompiled header, g++ 12 no longer takes std::string's inlined code for
-    # system-header code and reports its known false positives there, as it does -Wrestrict's.
-    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
-  endif()
+  target_compile_options(${target} PRIVATE ${SMSOTP_GCC12_PCH_WARNING_OPTIONS})
   if(SMSOTP_CCACHE)
     # ccache reads a GCC precompiled header only through the marker this leaves in the
     # preprocessed file; clang's must not record the headers' times, which differ between clones.

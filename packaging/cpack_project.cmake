@@ -1,9 +1,5 @@
 # Read by cpack before it makes a package: the package's entries carry the release files' time,
-# which the build wrote (SOURCE_DATE_EPOCH, see CMakeLists.txt), rather than the time they were
-# installed, so that a rebuild of the same commit gives the same package.
-if(EXISTS "${CPACK_SMSOTP_SOURCE_DATE_EPOCH_FILE}")
-  file(READ "${CPACK_SMSOTP_SOURCE_DATE_EPOCH_FILE}" epoch)
-  if(NOT epoch STREQUAL "")
-    set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
-  endif()
-endif()
+# which the build wrote, rather than the time they were installed, so that a rebuild of the same
+# commit gives the same package.
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/source_date_epoch.cmake)
+smsotp_take_release_time("${CPACK_SMSOTP_SOURCE_DATE_EPOCH_FILE}")

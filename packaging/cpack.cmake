@@ -2,7 +2,7 @@
 # Debian package smsotp_VERSION_ARCH.deb; a Windows build makes a zip of the executable, the
 # README and the example configuration.
 set(CPACK_PACKAGE_NAME smsotp)
-set(CPACK_PACKAGE_VENDOR "smsotp developers")
+set(CPACK_PACKAGE_VENDOR "${SMSOTP_MAINTAINER_NAME}")
 set(CPACK_PACKAGE_CONTACT "${SMSOTP_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 # One entry per line of the package's description, which Debian wants shorter than 80 columns.

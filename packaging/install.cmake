@@ -4,8 +4,10 @@
 # On Windows the folder is flat, the README is its user part (README.txt) and the text files get
 # CRLF line ends, for Notepad and Explorer's preview.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-# Who answers for the package: its control file's maintainer and its changelog's signature.
-set(SMSOTP_MAINTAINER "smsotp developers <smsotp@example.org>")
+# Who answers for the packages: the Debian control file's maintainer, its changelog's signature
+# and its copyright file's contact, and the vendor that cpack names.
+set(SMSOTP_MAINTAINER_NAME "smsotp developers")
+set(SMSOTP_MAINTAINER "${SMSOTP_MAINTAINER_NAME} <smsotp@example.org>")
 set(notices_inputs ${CMAKE_SOURCE_DIR}/packaging/notices.py ${CMAKE_SOURCE_DIR}/LICENSE)
 file(GLOB licence_texts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/packaging/licenses/*.txt)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${notices_inputs} ${licence_texts})
@@ -39,7 +41,8 @@ else()
   # Debian's names: the machine-readable copyright file and the changelog, compressed without a
   # name or time stamp in its header.
   execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/packaging/notices.py deb
-                          ${CMAKE_BINARY_DIR}/doc/copyright COMMAND_ERROR_IS_FATAL ANY)
+                          ${CMAKE_BINARY_DIR}/doc/copyright ${SMSOTP_MAINTAINER}
+                  COMMAND_ERROR_IS_FATAL ANY)
   find_program(GZIP_PROGRAM gzip REQUIRED)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/doc/changelog.gz
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/packaging/debian_changelog.py

@@ -3,8 +3,9 @@
 those of the libraries compiled into them or linked statically, from the table below and the
 licence texts in packaging/licenses/.
 
-  notices.py deb OUT      the Debian package's copyright file, in Debian's machine-readable format
-  notices.py windows OUT  the Windows zip's LICENSE.txt, with CRLF line ends
+  notices.py deb OUT CONTACT  the Debian package's copyright file, in Debian's machine-readable
+                             format, naming CONTACT (the package's maintainer) for upstream
+  notices.py windows OUT      the Windows zip's LICENSE.txt, with CRLF line ends
 """
 
 import pathlib
@@ -115,12 +116,12 @@ def field(name, value):
     return "\n".join([f"{name}: {first}"] + [" " + line if line else " ." for line in rest])
 
 
-def deb():
+def deb(contact):
     parts = [part for part in PARTS if "deb" in part.builds]
     paragraphs = ["\n".join([
         "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
         "Upstream-Name: smsotp",
-        "Upstream-Contact: smsotp developers <smsotp@example.org>",
+        f"Upstream-Contact: {contact}",
         field("Comment", wrap("smsotp and smsotp-sandbox are built with parts of the libraries "
                               "below, compiled in from their headers or linked statically. Their "
                               "Files patterns name where those parts come from on the Debian "
@@ -157,8 +158,8 @@ def windows():
 
 
 def main():
-    build, out = sys.argv[1:]
-    text = {"deb": deb, "windows": windows}[build]()
+    build, out, *details = sys.argv[1:]
+    text = {"deb": deb, "windows": windows}[build](*details)
     out = pathlib.Path(out)
     out.parent.mkdir(parents=True, exist_ok=True)
     out.write_bytes(text.encode("utf-8"))

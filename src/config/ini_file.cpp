@@ -31,7 +31,9 @@ Result<IniDocument, IniLoadError> load_ini_file(const std::string& path) {
   if (!content) return failure(IniLoadError(os_read_error(content.error())));
   if (!utf8::is_valid(*content)) {
     return failure(IniLoadError(
-        IniReadError{std::nullopt, "InvalidData", std::string(utf8::kInvalidInputText)}));
+        IniReadError{std::nullopt,
+                     std::string(platform::os_error_kind_name(platform::OsErrorKind::kInvalidData)),
+                     std::string(utf8::kInvalidInputText)}));
   }
   auto parsed = parse_ini(*content);
   if (!parsed) return failure(IniLoadError(std::move(parsed).error()));

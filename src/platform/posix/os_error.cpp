@@ -12,56 +12,56 @@ std::string os_error_text(int code) {
   return std::string(message) + " (os error " + std::to_string(code) + ")";
 }
 
-std::string os_error_kind(int code) {
+OsErrorKind classify_os_error(int code) {
   switch (code) {
     case ENOENT:
-      return "NotFound";
+      return OsErrorKind::kNotFound;
     case EACCES:
     case EPERM:
-      return "PermissionDenied";
+      return OsErrorKind::kPermissionDenied;
     case ECONNREFUSED:
-      return "ConnectionRefused";
+      return OsErrorKind::kConnectionRefused;
     case ECONNRESET:
-      return "ConnectionReset";
+      return OsErrorKind::kConnectionReset;
     case EHOSTUNREACH:
-      return "HostUnreachable";
+      return OsErrorKind::kHostUnreachable;
     case ENETUNREACH:
-      return "NetworkUnreachable";
+      return OsErrorKind::kNetworkUnreachable;
     case ECONNABORTED:
-      return "ConnectionAborted";
+      return OsErrorKind::kConnectionAborted;
     case ENOTCONN:
-      return "NotConnected";
+      return OsErrorKind::kNotConnected;
     case EADDRINUSE:
-      return "AddrInUse";
+      return OsErrorKind::kAddrInUse;
     case EADDRNOTAVAIL:
-      return "AddrNotAvailable";
+      return OsErrorKind::kAddrNotAvailable;
     case ENETDOWN:
-      return "NetworkDown";
+      return OsErrorKind::kNetworkDown;
     case EPIPE:
-      return "BrokenPipe";
+      return OsErrorKind::kBrokenPipe;
     case EEXIST:
-      return "AlreadyExists";
+      return OsErrorKind::kAlreadyExists;
     case EAGAIN:
-      return "WouldBlock";
+      return OsErrorKind::kWouldBlock;
     case ENOTDIR:
-      return "NotADirectory";
+      return OsErrorKind::kNotADirectory;
     case EISDIR:
-      return "IsADirectory";
+      return OsErrorKind::kIsADirectory;
     case EINVAL:
-      return "InvalidInput";
+      return OsErrorKind::kInvalidInput;
     case ETIMEDOUT:
-      return "TimedOut";
+      return OsErrorKind::kTimedOut;
     case EINTR:
-      return "Interrupted";
+      return OsErrorKind::kInterrupted;
     case ENOSPC:
-      return "StorageFull";
+      return OsErrorKind::kStorageFull;
     case ENOMEM:
-      return "OutOfMemory";
+      return OsErrorKind::kOutOfMemory;
     case EMFILE:
     case ENFILE:
-      return "Uncategorized";
+      return OsErrorKind::kUncategorized;
     default:
-      return "Uncategorized";
+      return OsErrorKind::kUncategorized;
   }
 }
 

@@ -39,59 +39,59 @@ std::string os_error_text(int code) {
   return message + " (os error " + std::to_string(code) + ")";
 }
 
-std::string os_error_kind(int code) {
+OsErrorKind classify_os_error(int code) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-      return "NotFound";
+      return OsErrorKind::kNotFound;
     case ERROR_ACCESS_DENIED:
     case WSAEACCES:
-      return "PermissionDenied";
+      return OsErrorKind::kPermissionDenied;
     case WSAECONNREFUSED:
-      return "ConnectionRefused";
+      return OsErrorKind::kConnectionRefused;
     case WSAECONNRESET:
-      return "ConnectionReset";
+      return OsErrorKind::kConnectionReset;
     case WSAEHOSTUNREACH:
-      return "HostUnreachable";
+      return OsErrorKind::kHostUnreachable;
     case WSAENETUNREACH:
-      return "NetworkUnreachable";
+      return OsErrorKind::kNetworkUnreachable;
     case WSAECONNABORTED:
-      return "ConnectionAborted";
+      return OsErrorKind::kConnectionAborted;
     case WSAENOTCONN:
-      return "NotConnected";
+      return OsErrorKind::kNotConnected;
     case WSAEADDRINUSE:
-      return "AddrInUse";
+      return OsErrorKind::kAddrInUse;
     case WSAEADDRNOTAVAIL:
-      return "AddrNotAvailable";
+      return OsErrorKind::kAddrNotAvailable;
     case WSAENETDOWN:
-      return "NetworkDown";
+      return OsErrorKind::kNetworkDown;
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:
-      return "BrokenPipe";
+      return OsErrorKind::kBrokenPipe;
     case ERROR_ALREADY_EXISTS:
     case ERROR_FILE_EXISTS:
-      return "AlreadyExists";
+      return OsErrorKind::kAlreadyExists;
     case WSAEWOULDBLOCK:
-      return "WouldBlock";
+      return OsErrorKind::kWouldBlock;
     case ERROR_DIRECTORY:
-      return "NotADirectory";
+      return OsErrorKind::kNotADirectory;
     case ERROR_INVALID_PARAMETER:
-      return "InvalidInput";
+      return OsErrorKind::kInvalidInput;
     case ERROR_INVALID_DATA:
-      return "InvalidData";
+      return OsErrorKind::kInvalidData;
     case WSAETIMEDOUT:
     case ERROR_SEM_TIMEOUT:
-      return "TimedOut";
+      return OsErrorKind::kTimedOut;
     case WSAEINTR:
-      return "Interrupted";
+      return OsErrorKind::kInterrupted;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-      return "StorageFull";
+      return OsErrorKind::kStorageFull;
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
-      return "OutOfMemory";
+      return OsErrorKind::kOutOfMemory;
     default:
-      return "Uncategorized";
+      return OsErrorKind::kUncategorized;
   }
 }
 

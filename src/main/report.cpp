@@ -11,8 +11,6 @@ namespace smsotp {
 
 namespace {
 
-constexpr int kUnrecoverableStatus = 101;
-
 std::string diagnostic(const UnrecoverableFailure& failure) {
   std::string text = "thread '" + failure.thread + "' stopped at " + failure.where.file_name() +
                      ':' + std::to_string(failure.where.line()) + ':' +
@@ -54,12 +52,12 @@ EndReport end_report(const RunEnd& end) {
   if (const auto* finished = std::get_if<Finished>(&end)) {
     if (!finished->transport_failure) return {};
     return {std::nullopt, "Error: " + gateway::detailed_text(*finished->transport_failure) + "\n",
-            1};
+            kExitTransportFailure};
   }
   if (const auto* missing = std::get_if<config::MissingFile>(&end)) {
-    return {"Cannot locate the ini file " + missing->file + " - Exiting program.", {}, 0};
+    return {"Cannot locate the ini file " + missing->file + " - Exiting program.", {}, kExitNormal};
   }
-  return {std::nullopt, diagnostic(std::get<UnrecoverableFailure>(end)), kUnrecoverableStatus};
+  return {std::nullopt, diagnostic(std::get<UnrecoverableFailure>(end)), kExitUnrecoverable};
 }
 
 void Reporter::missing_keys(const std::vector<std::string>& keys, std::source_location where) {

@@ -25,11 +25,17 @@ struct Finished {
 // failure.
 using RunEnd = std::variant<Finished, config::MissingFile, UnrecoverableFailure>;
 
+// The exit statuses: the gateway answered (or the configuration file was missing), the request
+// failed without an answer, an unrecoverable failure.
+inline constexpr int kExitNormal = 0;
+inline constexpr int kExitTransportFailure = 1;
+inline constexpr int kExitUnrecoverable = 101;
+
 // What the end of the process writes, and its exit status.
 struct EndReport {
   std::optional<std::string> output_line;  // for standard output, without its line feed
   std::string error_text;                  // for standard error, whole lines
-  int status = 0;
+  int status = kExitNormal;
 };
 
 // The one place where a run's end becomes its last lines and its exit status: 0 after an answer

@@ -35,6 +35,12 @@ void no_delay(int fd) {
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
+// Linux drops the setting again as it sees fit, so it is set before every read.
+void quick_ack(int fd) {
+  const int on = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+}
+
 // One direction of one connection: a reader stamps each chunk with the time it may leave, and
 // the writer sends it then. An empty chunk stands for the end of the stream. The first chunk
 // waits `first_extra` longer (see accept_loop); no chunk leaves before the one ahead of it.
@@ -48,6 +54,11 @@ class DelayedPipe {
     std::thread writer([this] { write_loop(); });
     char buffer[16 * 1024];
     for (;;) {
+      // The relay is the sender's TCP peer and acknowledges at once, as the far end of a real
+      // link would in its time: a sender that waits for an acknowledgement before its next small
+      // segment (Nagle) would otherwise wait for the delayed one, up to 40 ms, on top of the
+      // link's own delay.
+      quick_ack(from_);
       const ssize_t got = ::read(from_, buffer, sizeof buffer);
       push(got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string());
       if (got <= 0) break;
@@ -96,6 +107,9 @@ class DelayedPipe {
 
 // Both sockets of a connection, closed when both directions are done with them.
 struct Connection {
+  Connection(int client_fd, int server_fd) : client(client_fd), server(server_fd) {}
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
   int client;
   int server;
   ~Connection() {
@@ -149,7 +163,7 @@ void DelayingRelay::accept_loop() {
     // for it. The client's first bytes bear that round trip on top of their own delay, so they
     // reach the server when they would; what the client does between connect and its first
     // write is timed as on a real link.
-    const auto connection = std::make_shared<Connection>(Connection{client, server});
+    const auto connection = std::make_shared<Connection>(client, server);
     const std::lock_guard lock(mutex_);
     for (const auto& [from, to, extra] :
          {std::tuple{client, server, delay_ * 2}, std::tuple{server, client, delay_ * 0}}) {

@@ -53,6 +53,12 @@ int main(int argc, char** argv) {
       theirs.push_back(spawn(curl, trust.env(), dir.path()));
       if (!check_status("smsotp", ours.back(), 0, i) ||
           !check_status("curl", theirs.back(), 0, i)) {
+        // Once more with its output, to say why.
+        const RunResult again = run_program(
+            smsotp, {.args = {"+15550100", "Hello"},
+                     .env = {{"SSL_CERT_FILE", trust.bundle}, {"SSL_CERT_DIR", trust.hashed}},
+                     .cwd = dir.path()});
+        std::fprintf(stderr, "smsotp once more: %s%s", again.out.c_str(), again.err.c_str());
         return 1;
       }
     }

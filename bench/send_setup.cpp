@@ -46,24 +46,22 @@ std::vector<std::string> curl_send(const BenchTrust& trust, const std::string& b
                                    const std::vector<std::string>& options) {
   std::vector<std::string> command = {"/usr/bin/curl", "-s", "-o", "/dev/null", "--http1.1"};
   command.insert(command.end(), options.begin(), options.end());
-  for (const std::string& option : {
-           "--cacert",
-           trust.bundle.string(),
-           "--capath",
-           trust.hashed.string(),
-           std::string("-H"),
-           std::string("content-type: application/json; encoding='utf-8'"),
-           std::string("-H"),
-           std::string("accept: application/json; encoding='utf-8'"),
-           std::string("-H"),
-           std::string("authorization: Basic dXNlcjpwYXNz"),
-           std::string("--data-binary"),
-           std::string(
-               R"({"MessageData":{"Message":"Hello","Destinations":[{"Recipient":"+15550100"}]}})"),
-           base_url + "/sms/send",
-       }) {
-    command.push_back(option);
-  }
+  const std::vector<std::string> common = {
+      "--cacert",
+      trust.bundle.string(),
+      "--capath",
+      trust.hashed.string(),
+      "-H",
+      "content-type: application/json; encoding='utf-8'",
+      "-H",
+      "accept: application/json; encoding='utf-8'",
+      "-H",
+      "authorization: Basic dXNlcjpwYXNz",
+      "--data-binary",
+      R"({"MessageData":{"Message":"Hello","Destinations":[{"Recipient":"+15550100"}]}})",
+      base_url + "/sms/send",
+  };
+  command.insert(command.end(), common.begin(), common.end());
   return command;
 }
 

@@ -87,7 +87,7 @@ TEST(RunModes, ArgumentsAreSentUnchanged) {
 // An unquoted number with blanks makes three or more arguments: nothing is sent, and the
 // configuration's lines still come first, as before a bad argument.
 TEST(RunModes, ArgumentCountsWithoutAModeSendNothing) {
-  for (const std::vector<std::string> args :
+  for (const std::vector<std::string>& args :
        {std::vector<std::string>{"+1", "555", "0100"}, {"a", "b", "c", "d"}}) {
     Gateway gateway;
     gateway.run.dir().write("smsotp.ini", "[Config]\nAuth=x\nHostURL=http://127.0.0.1:" +

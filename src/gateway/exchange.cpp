@@ -208,6 +208,7 @@ class Ending : public std::enable_shared_from_this<Ending> {
   url::Url& current() { return current_; }
 
   void start_limit(std::chrono::nanoseconds limit) {
+    if (settled_) return;
     limit_.expires_after(limit);
     limit_.async_wait([self = shared_from_this()](error_code error) {
       if (error || !self->first()) return;

@@ -205,6 +205,16 @@ TEST_F(WindowsProgram, RegistryBypassListSendsListedHostsDirect) {
   }
 }
 
+TEST_F(WindowsProgram, HelpAndVersionNeedNoConfiguration) {
+  for (const std::string word : {"--help", "/?", "--version"}) {
+    GatewayRun run(wine_launcher());
+    const auto r = run.run({word});
+    EXPECT_EQ(r.status, 0) << word << r.err;
+    EXPECT_TRUE(r.out.starts_with(word == "--version" ? "smsotp " : "Usage: smsotp ")) << r.out;
+    if (word == "--version") EXPECT_NE(r.out.find("\nTLS library: SChannel\n"), std::string::npos);
+  }
+}
+
 TEST_F(WindowsProgram, TimeLimitEndsARunThatGetsNoAnswer) {
   const SilentListener silent;
   GatewayRun run(GatewaySettings{.host_url = "https://127.0.0.1:" + std::to_string(silent.port())},

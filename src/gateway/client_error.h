@@ -17,11 +17,12 @@ namespace smsotp::gateway {
 
 enum class ErrorKind { kBuilder, kRequest, kRedirect, kLast = kRedirect };
 
-// The client's own refusals to send a request.
+// The client's own refusals to send a request, or to wait any longer for its answer.
 enum class SendRefusal {
   kSchemeNotAllowed,  // a scheme other than http and https, or no host
   kTooManyRedirects,  // the redirect limit is reached
-  kLast = kTooManyRedirects,
+  kTimedOut,          // the time limit ran out before the final response head
+  kLast = kTimedOut,
 };
 
 // The step of connecting that failed, before any TLS or tunnel.

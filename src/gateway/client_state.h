@@ -15,7 +15,7 @@ namespace smsotp::gateway {
 
 struct ClientState {
   std::unique_ptr<tls::Context> tls;
-  const proxy::SystemProxies* proxies = nullptr;
+  const proxy::ProxySettings* proxies = nullptr;
   std::optional<proxy::NoProxyList> no_proxy;
 };
 

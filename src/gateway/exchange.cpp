@@ -3,11 +3,14 @@
 #include <array>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/asio/use_future.hpp>
 #include <boost/asio/write.hpp>
+#include <future>
 #include <variant>
 
 #include "gateway/client_state.h"
@@ -167,10 +170,11 @@ awaitable<HopResult> send_hop(const ClientState& client, const HttpRequest& requ
   co_return co_await exchange_on(*tls, bytes);
 }
 
-awaitable<SendOutcome> run_exchange(std::shared_ptr<const ClientState> client,
-                                    HttpRequest request) {
+awaitable<SendOutcome> run_exchange(std::shared_ptr<const ClientState> client, HttpRequest request,
+                                    url::Url& current) {
   std::vector<url::Url> visited;
   for (;;) {
+    current = request.url;
     HopResult hop = co_await send_hop(*client, request);
     if (!hop) {
       co_return failure(ClientError{ErrorKind::kRequest, request.url, std::move(hop).error()});
@@ -190,27 +194,81 @@ awaitable<SendOutcome> run_exchange(std::shared_ptr<const ClientState> client,
   }
 }
 
-// The runtime hands a coroutine's value back only when it can make a default one; the outcome has
-// none, so it is delivered through `out`, which the caller keeps alive until the end.
-awaitable<void> run_exchange_into(std::optional<SendOutcome>& out,
+// How the exchange ends: with its own outcome, or when its time limit runs out first. The
+// exchange and the limit run on one strand, so whichever comes first settles the outcome and the
+// other finds it settled. A limit that runs out leaves the exchange where it is: a name
+// resolution cannot be called off, and the process ends without waiting for it.
+class Ending : public std::enable_shared_from_this<Ending> {
+ public:
+  Ending(asio::strand<asio::io_context::executor_type> strand, url::Url first)
+      : limit_(std::move(strand)), current_(std::move(first)) {}
+
+  std::future<SendOutcome> outcome() { return promise_.get_future(); }
+  // The URL of the request in flight, which a timed-out failure names.
+  url::Url& current() { return current_; }
+
+  void start_limit(std::chrono::nanoseconds limit) {
+    if (settled_) return;
+    limit_.expires_after(limit);
+    limit_.async_wait([self = shared_from_this()](error_code error) {
+      if (error || !self->first()) return;
+      self->promise_.set_value(
+          failure(ClientError{ErrorKind::kRequest, self->current_, SendRefusal::kTimedOut}));
+    });
+  }
+
+  void settle(SendOutcome outcome) {
+    if (first()) promise_.set_value(std::move(outcome));
+  }
+
+  // An exception that escaped the exchange goes on to the caller, as if it were the caller's own.
+  void settle(std::exception_ptr exception) {
+    if (first()) promise_.set_exception(std::move(exception));
+  }
+
+ private:
+  bool first() {
+    if (settled_) return false;
+    settled_ = true;
+    limit_.cancel();
+    return true;
+  }
+
+  asio::steady_timer limit_;
+  url::Url current_;
+  std::promise<SendOutcome> promise_;
+  bool settled_ = false;
+};
+
+awaitable<void> run_exchange_into(std::shared_ptr<Ending> ending,
                                   std::shared_ptr<const ClientState> client, HttpRequest request) {
-  out.emplace(co_await run_exchange(std::move(client), std::move(request)));
+  ending->settle(co_await run_exchange(std::move(client), std::move(request), ending->current()));
 }
 
 }  // namespace
 
 SendOutcome exchange_request(boost::asio::io_context& runtime, const HttpClient& client,
-                             HttpRequest request) {
+                             HttpRequest request, std::optional<std::chrono::nanoseconds> limit) {
   const url::Url& target = request.url;
   if ((target.scheme != "http" && target.scheme != "https") || !target.host) {
     return failure(ClientError{ErrorKind::kBuilder, target, SendRefusal::kSchemeNotAllowed});
   }
   if (!request.headers.contains("accept")) request.headers.append("accept", "*/*");
-  std::optional<SendOutcome> outcome;
-  asio::co_spawn(runtime, run_exchange_into(outcome, client.state, std::move(request)),
-                 asio::use_future)
-      .get();
-  return std::move(*outcome);
+  const auto strand = asio::make_strand(runtime);
+  auto ending = std::make_shared<Ending>(strand, request.url);
+  std::future<SendOutcome> outcome = ending->outcome();
+  // The limit starts on the strand, where everything that settles the outcome runs.
+  if (limit) asio::dispatch(strand, [ending, limit] { ending->start_limit(*limit); });
+  asio::co_spawn(strand, run_exchange_into(ending, client.state, std::move(request)),
+                 [ending](std::exception_ptr exception) {
+                   if (exception) ending->settle(std::move(exception));
+                 });
+  return outcome.get();
+}
+
+bool timed_out(const ClientError& error) {
+  const auto* refusal = error.source ? std::get_if<SendRefusal>(&*error.source) : nullptr;
+  return refusal && *refusal == SendRefusal::kTimedOut;
 }
 
 }  // namespace smsotp::gateway

@@ -1,7 +1,10 @@
 #pragma once
-// Sends the request and waits for the outcome: one attempt, redirects followed, no time limit.
+// Sends the request and waits for the outcome: one attempt, redirects followed, and no time
+// limit unless one is asked for.
 
 #include <boost/asio/io_context.hpp>
+#include <chrono>
+#include <optional>
 
 #include "gateway/http_client.h"
 #include "gateway/send_outcome.h"
@@ -10,8 +13,16 @@
 namespace smsotp::gateway {
 
 // Runs the exchange on the runtime's worker threads and blocks the caller until it ends. A URL
-// whose scheme is not http or https fails at once, before any connection.
+// whose scheme is not http or https fails at once, before any connection. When `limit` runs out
+// before the final response head, from name resolution on, the outcome is a transport failure
+// (see timed_out) and the caller has it at once; the exchange may then still be pending on the
+// runtime (a name resolution that the system will not give up), so the runtime must not be
+// waited for afterwards.
 SendOutcome exchange_request(boost::asio::io_context& runtime, const HttpClient& client,
-                             HttpRequest request);
+                             HttpRequest request,
+                             std::optional<std::chrono::nanoseconds> limit = std::nullopt);
+
+// Whether the failure is the time limit's.
+bool timed_out(const ClientError& error);
 
 }  // namespace smsotp::gateway

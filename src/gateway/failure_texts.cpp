@@ -57,6 +57,7 @@ static_assert(one_row_each(kErrorKinds));
 constexpr auto kSendRefusals = std::to_array<Row<SendRefusal>>({
     {SendRefusal::kSchemeNotAllowed, "URL scheme is not allowed", "BadScheme"},
     {SendRefusal::kTooManyRedirects, "too many redirects", "TooManyRedirects"},
+    {SendRefusal::kTimedOut, "operation timed out", "TimedOut"},
 });
 static_assert(one_row_each(kSendRefusals));
 

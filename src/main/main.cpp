@@ -1,9 +1,12 @@
 #include <exception>
 
+#include "main/arguments.h"
 #include "main/leak_check.h"
 #include "main/report.h"
 #include "main/run_sequence.h"
 #include "main/runtime.h"
+#include "main/time_limit.h"
+#include "main/usage.h"
 #include "platform/console.h"
 #include "platform/process.h"
 #include "platform/thread_name.h"
@@ -16,8 +19,17 @@ int main(int argc, char** argv) {
   platform::Console console;
   Reporter reporter(console);
 
+  // A lone --help or --version is answered before anything else: no configuration, no runtime.
+  const std::vector<std::string> arguments = platform::command_line_arguments(argc, argv);
+  if (const auto asked = information_request(arguments)) {
+    reporter.information(*asked == InformationRequest::kUsage ? usage_lines() : version_lines());
+    reporter.end(Finished{});
+  }
+
   const auto workers = worker_count_from_environment();
   if (!workers) reporter.end(unrecoverable_failure(workers.error()));
+  const auto time_limit = time_limit_from_environment();
+  if (!time_limit) reporter.end(unrecoverable_failure(time_limit.error()));
   std::optional<Runtime> runtime;
   try {
     runtime.emplace(*workers);
@@ -25,11 +37,12 @@ int main(int argc, char** argv) {
     reporter.end(unrecoverable_failure(std::string("Failed building the Runtime: ") + e.what()));
   }
 
-  const std::vector<std::string> arguments = platform::command_line_arguments(argc, argv);
-  const RunEnd end = run_sequence(runtime->context(), console, reporter, arguments);
-  // Only a finished run waits for the workers; after the other ends they end with the process.
-  // Destroying the runtime also ends the name resolver's thread, which frees its resolver state.
-  if (std::holds_alternative<Finished>(end)) {
+  const RunEnd end = run_sequence(runtime->context(), console, reporter, arguments, *time_limit);
+  // Only a finished run waits for the workers; after the other ends they end with the process,
+  // and so they do after a send cut off by its time limit, which may have left a name resolution
+  // that never returns. Destroying the runtime also ends the name resolver's thread, which frees
+  // its resolver state.
+  if (const auto* finished = std::get_if<Finished>(&end); finished && !finished->cut_off()) {
     runtime.reset();
     check_leaks_before_exit();
   }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "gateway/exchange.h"
 #include "gateway/failure_texts.h"
 #include "gateway/status_text.h"
 
@@ -62,6 +63,14 @@ EndReport end_report(const RunEnd& end) {
 
 void Reporter::missing_keys(const std::vector<std::string>& keys, std::source_location where) {
   for (const std::string& key : keys) line(key + " not found", where);
+}
+
+bool Finished::cut_off() const {
+  return transport_failure && gateway::timed_out(*transport_failure);
+}
+
+void Reporter::information(const std::vector<std::string>& lines, std::source_location where) {
+  for (const std::string& text : lines) line(text, where);
 }
 
 void Reporter::number_prompt(std::source_location where) {

@@ -19,6 +19,9 @@ namespace smsotp {
 // The run reached its result line. A transport failure is carried to the end of the process.
 struct Finished {
   std::optional<gateway::ClientError> transport_failure;
+
+  // The send's time limit ran out, leaving the exchange pending on the runtime.
+  bool cut_off() const;
 };
 
 // The ways a run ends: normally, at the missing configuration file, or on an unrecoverable
@@ -51,6 +54,9 @@ class Reporter {
   void missing_keys(const std::vector<std::string>& keys,
                     std::source_location where = std::source_location::current());
   void number_prompt(std::source_location where = std::source_location::current());
+  // What "--help" or "--version" asked for, a line per element.
+  void information(const std::vector<std::string>& lines,
+                   std::source_location where = std::source_location::current());
   // The result line; a success repeats the recipient and the text that were sent.
   void outcome(const gateway::SendOutcome& outcome, std::string_view recipient,
                std::string_view text, std::source_location where = std::source_location::current());

@@ -39,13 +39,18 @@ Result<Recipe, UnrecoverableFailure> take_recipient_and_text(platform::Console& 
     case Mode::kNone:
       break;
   }
-  return Recipe{};
+  // Most often a number with blanks left unquoted: better no message than one to nobody.
+  const std::size_t given = args.empty() ? 0 : args.size() - 1;
+  return failure(
+      unrecoverable_failure("expected a mobile number and at most one message text, got " +
+                            std::to_string(given) + " arguments; nothing was sent"));
 }
 
 }  // namespace
 
 RunEnd run_sequence(boost::asio::io_context& runtime, platform::Console& console,
-                    Reporter& reporter, const std::vector<std::string>& arguments) {
+                    Reporter& reporter, const std::vector<std::string>& arguments,
+                    const TimeLimit& time_limit) {
   // 1. Configuration.
   auto loaded = config::load_settings();
   if (!loaded) {
@@ -83,7 +88,7 @@ RunEnd run_sequence(boost::asio::io_context& runtime, platform::Console& console
   // 6. Send; a request whose URL did not parse fails without being sent.
   gateway::BuiltRequest& request = *built;
   const gateway::SendOutcome sent =
-      request ? gateway::exchange_request(runtime, *client, std::move(*request))
+      request ? gateway::exchange_request(runtime, *client, std::move(*request), time_limit)
               : gateway::url_fault_outcome(request.error());
 
   // 7. Report.

@@ -6,13 +6,16 @@
 #include <vector>
 
 #include "main/report.h"
+#include "main/time_limit.h"
 #include "platform/console.h"
 
 namespace smsotp {
 
-// `arguments` holds the program's path first. The lines of the steps go to `reporter` as they
-// happen; the end, unrecoverable failures included, is returned for the reporter to close with.
+// `arguments` holds the program's path first; `time_limit` bounds the send. The lines of the
+// steps go to `reporter` as they happen; the end, unrecoverable failures included, is returned
+// for the reporter to close with.
 RunEnd run_sequence(boost::asio::io_context& runtime, platform::Console& console,
-                    Reporter& reporter, const std::vector<std::string>& arguments);
+                    Reporter& reporter, const std::vector<std::string>& arguments,
+                    const TimeLimit& time_limit);
 
 }  // namespace smsotp

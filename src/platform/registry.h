@@ -9,4 +9,8 @@ namespace smsotp::platform {
 // UTF-8. Platforms without a registry have none.
 std::optional<std::string> registry_proxy_text();
 
+// The same settings' "ProxyOverride" text, the bypass list that goes with that proxy, as UTF-8;
+// none when it is missing or not a string.
+std::optional<std::string> registry_proxy_override();
+
 }  // namespace smsotp::platform

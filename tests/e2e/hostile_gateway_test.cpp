@@ -1,14 +1,11 @@
 // Gateways that answer with what no gateway should: garbage, heads without end, informational
 // heads without end, a connection cut mid-head, a TLS alert, odd redirect locations. The
 // program always ends with the right line and status; only a silent gateway keeps it waiting.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "support/gateway_run.h"
 #include "support/scripted_server.h"
+#include "support/silent_listener.h"
 
 namespace smsotp::testing {
 namespace {
@@ -143,19 +140,9 @@ TEST(HostileGateway, OddLocationBytes) {
 }
 
 TEST(HostileGateway, SilentGatewayKeepsTheRunWaiting) {
-  // The kernel completes the connection on a listening socket that never accepts, takes the
-  // request and answers nothing.
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
-  ASSERT_EQ(::listen(listener, 4), 0);
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  GatewayRun run({.host_url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port))});
+  const SilentListener listener;
+  GatewayRun run({.host_url = "http://127.0.0.1:" + std::to_string(listener.port())});
   const auto r = run.run({"+15550100", "Hello"}, std::nullopt, 1500ms);
-  ::close(listener);
   EXPECT_TRUE(r.timed_out);
   EXPECT_EQ(r.out, "");
 }

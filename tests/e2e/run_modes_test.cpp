@@ -1,6 +1,7 @@
 // How the command line and the number prompt decide what reaches the gateway.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 
 #include "support/gateway_run.h"
@@ -66,7 +67,6 @@ TEST(RunModes, ArgumentsAreSentUnchanged) {
       {{" +15550100 "}, " +15550100 ", std::nullopt},
       {{"+15550100", ""}, "+15550100", ""},
       {{"+15550100", " Hi \"there\" "}, "+15550100", R"( Hi \"there\" )"},
-      {{"a", "b", "c"}, "", ""},
   };
   for (const Case& c : cases) {
     Gateway fresh;
@@ -80,6 +80,51 @@ TEST(RunModes, ArgumentsAreSentUnchanged) {
       std::smatch code;
       ASSERT_TRUE(std::regex_search(body, code, kCodeText)) << body;
       EXPECT_EQ(body, body_json(c.recipient, code.str()));
+    }
+  }
+}
+
+// An unquoted number with blanks makes three or more arguments: nothing is sent, and the
+// configuration's lines still come first, as before a bad argument.
+TEST(RunModes, ArgumentCountsWithoutAModeSendNothing) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"+1", "555", "0100"}, {"a", "b", "c", "d"}}) {
+    Gateway gateway;
+    gateway.run.dir().write("smsotp.ini", "[Config]\nAuth=x\nHostURL=http://127.0.0.1:" +
+                                              std::to_string(gateway.server.port()) + "\n");
+    const auto r = gateway.run.run(args, "+15550100\n");
+    EXPECT_EQ(r.status, 101) << r.err;
+    EXPECT_EQ(r.out, "CompanyName not found\n");
+    EXPECT_NE(r.err.find("expected a mobile number and at most one message text, got " +
+                         std::to_string(args.size()) + " arguments; nothing was sent\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(gateway.server.connections(), 0u);
+  }
+}
+
+// The usage and the version need no configuration and reach no gateway.
+TEST(RunModes, HelpAndVersionAnswerBeforeAnythingElse) {
+  for (const bool with_ini : {true, false}) {
+    for (const std::string word : {"--help", "-h", "/?", "--version"}) {
+      Gateway gateway;
+      if (!with_ini) std::filesystem::remove(gateway.run.dir().path() / "smsotp.ini");
+      gateway.run.env()["SMSOTP_WORKER_THREADS"] = "0";  // not even the runtime is built
+      const auto r = gateway.run.run({word}, "+15550100\n");
+      EXPECT_EQ(r.status, 0) << word << r.err;
+      EXPECT_EQ(r.err, "") << word;
+      if (word == "--version") {
+        EXPECT_TRUE(std::regex_match(r.out, std::regex("smsotp [0-9]+\\.[0-9]+\\.[0-9]+\n"
+                                                       "TLS library: OpenSSL [^\n]+\n")))
+            << r.out;
+      } else {
+        EXPECT_TRUE(r.out.starts_with("Usage: smsotp MOBILE-NUMBER")) << word << r.out;
+        for (const char* named : {"CompanyName", "SMSOTP_TIMEOUT", "SMSOTP_TRACE", "SMSOTP_DRY_RUN",
+                                  "SSLKEYLOGFILE", "NO_PROXY", "101"}) {
+          EXPECT_NE(r.out.find(named), std::string::npos) << named;
+        }
+      }
+      EXPECT_EQ(gateway.server.connections(), 0u) << word;
     }
   }
 }

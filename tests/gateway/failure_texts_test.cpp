@@ -34,6 +34,9 @@ TEST(ClientErrorText, OneLineAndDetailedShapes) {
       {{ErrorKind::kRedirect, gateway, SendRefusal::kTooManyRedirects},
        "error following redirect for url (https://gw.example:8443/sms?x#f): too many redirects",
        "ClientError { kind: Redirect, url: " + url_dump + ", source: TooManyRedirects }"},
+      {{ErrorKind::kRequest, gateway, SendRefusal::kTimedOut},
+       "error sending request for url (https://gw.example:8443/sms?x#f): operation timed out",
+       "ClientError { kind: Request, url: " + url_dump + ", source: TimedOut }"},
       {{ErrorKind::kRequest, gateway,
         ConnectFailure{ConnectorFailure{
             ConnectStep::kConnect,
@@ -93,6 +96,7 @@ TEST(ClientErrorText, EachCauseReadsAsOperatorsSeeIt) {
        "InvalidDomainCharacter"},
       {SendRefusal::kSchemeNotAllowed, "URL scheme is not allowed", "BadScheme"},
       {SendRefusal::kTooManyRedirects, "too many redirects", "TooManyRedirects"},
+      {SendRefusal::kTimedOut, "operation timed out", "TimedOut"},
       {HeadFault::kClosedEarly, "connection closed before message completed",
        "HttpError(IncompleteMessage)"},
       {HeadFault::kBadStatus, "invalid HTTP status-code parsed", "HttpError(Parse(Status))"},

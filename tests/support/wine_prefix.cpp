@@ -71,8 +71,14 @@ RegistryProxy::RegistryProxy(int proxy_enable, const std::string& proxy_server) 
 }
 
 RegistryProxy::~RegistryProxy() {
-  run_in_prefix({"reg", "delete", kInternetSettings, "/v", "ProxyEnable", "/f"});
-  run_in_prefix({"reg", "delete", kInternetSettings, "/v", "ProxyServer", "/f"});
+  for (const char* name : {"ProxyEnable", "ProxyServer", "ProxyOverride"}) {
+    run_in_prefix({"reg", "delete", kInternetSettings, "/v", name, "/f"});
+  }
+}
+
+void RegistryProxy::set_override(const std::string& list) {
+  run_in_prefix(
+      {"reg", "add", kInternetSettings, "/v", "ProxyOverride", "/t", "REG_SZ", "/d", list, "/f"});
 }
 
 TrustedRoot::TrustedRoot(const TestCa& ca) : pem_(dir_.write("root.pem", ca.root().cert_pem)) {

@@ -29,6 +29,8 @@ class RegistryProxy {
  public:
   RegistryProxy(int proxy_enable, const std::string& proxy_server);
   ~RegistryProxy();
+  // The bypass list ("ProxyOverride") that goes with the proxy.
+  void set_override(const std::string& list);
   RegistryProxy(const RegistryProxy&) = delete;
   RegistryProxy& operator=(const RegistryProxy&) = delete;
 };

@@ -6,9 +6,10 @@
 
 namespace smsotp::gateway::proxy {
 
-const SystemProxies& system_proxies() {
-  static const SystemProxies proxies =
-      compute_system_proxies(platform::environment_variable, platform::registry_proxy_text());
+const ProxySettings& system_proxies() {
+  static const ProxySettings proxies =
+      compute_system_proxies(platform::environment_variable, platform::registry_proxy_text(),
+                             platform::registry_proxy_override());
   return proxies;
 }
 

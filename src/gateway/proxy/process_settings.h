@@ -11,7 +11,7 @@ namespace smsotp::gateway::proxy {
 
 // The process's proxies, computed on first use from the environment, else the registry;
 // concurrent first uses share one computation.
-const SystemProxies& system_proxies();
+const ProxySettings& system_proxies();
 
 // The bypass list from the process environment, read anew on each call.
 std::optional<NoProxyList> read_no_proxy();

@@ -6,8 +6,9 @@
 
 namespace smsotp::gateway::proxy {
 
-SystemProxies compute_system_proxies(const EnvironmentLookup& environment,
-                                     const std::optional<std::string>& registry_text) {
+ProxySettings compute_system_proxies(const EnvironmentLookup& environment,
+                                     const std::optional<std::string>& registry_text,
+                                     const std::optional<std::string>& registry_bypass) {
   const auto from = [&](const char* name) -> std::optional<ProxyAddress> {
     const auto value = environment(name);
     if (!value || !utf8::is_valid(*value)) return std::nullopt;
@@ -28,8 +29,11 @@ SystemProxies compute_system_proxies(const EnvironmentLookup& environment,
     proxies["https"] = *proxy;
   }
 
-  if (proxies.empty() && registry_text) return parse_registry_proxy_text(*registry_text);
-  return proxies;
+  if (proxies.empty() && registry_text) {
+    return {parse_registry_proxy_text(*registry_text),
+            ProxyOverride(registry_bypass.value_or(std::string()))};
+  }
+  return {std::move(proxies), {}};
 }
 
 }  // namespace smsotp::gateway::proxy

@@ -13,8 +13,10 @@ namespace smsotp::gateway::proxy {
 // HTTP_PROXY, else http_proxy (both ignored when REQUEST_METHOD is present, as under CGI, where
 // HTTP_PROXY can be set by a client's "Proxy" header); "https" from HTTPS_PROXY, else
 // https_proxy; both from ALL_PROXY, else all_proxy. Unset, non-UTF-8, blank and invalid values
-// give nothing. The registry text is used only when no variable gave an entry.
-SystemProxies compute_system_proxies(const EnvironmentLookup& environment,
-                                     const std::optional<std::string>& registry_text);
+// give nothing. The registry text is used only when no variable gave an entry, and with it the
+// registry's bypass list.
+ProxySettings compute_system_proxies(const EnvironmentLookup& environment,
+                                     const std::optional<std::string>& registry_text,
+                                     const std::optional<std::string>& registry_bypass = {});
 
 }  // namespace smsotp::gateway::proxy

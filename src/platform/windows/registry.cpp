@@ -34,18 +34,31 @@ std::optional<RegistryValue> read_value(HKEY key, const wchar_t* name) {
   }
 }
 
-}  // namespace
-
-std::optional<std::string> registry_proxy_text() {
+// The current user's Internet Settings key, opened for reading; null when it cannot be.
+UniqueKey internet_settings() {
   HKEY opened = nullptr;
   if (::RegOpenKeyExW(HKEY_CURRENT_USER,
                       L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", 0,
                       KEY_READ, &opened) != ERROR_SUCCESS) {
-    return std::nullopt;
+    return nullptr;
   }
-  const UniqueKey key(opened);
+  return UniqueKey(opened);
+}
+
+}  // namespace
+
+std::optional<std::string> registry_proxy_text() {
+  const UniqueKey key = internet_settings();
+  if (!key) return std::nullopt;
   return registry_proxy_text(read_value(key.get(), L"ProxyEnable"),
                              read_value(key.get(), L"ProxyServer"));
+}
+
+std::optional<std::string> registry_proxy_override() {
+  const UniqueKey key = internet_settings();
+  if (!key) return std::nullopt;
+  const auto value = read_value(key.get(), L"ProxyOverride");
+  return value ? registry_string(*value) : std::nullopt;
 }
 
 }  // namespace smsotp::platform

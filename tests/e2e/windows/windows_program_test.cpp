@@ -6,6 +6,7 @@
 
 #include "support/gateway_run.h"
 #include "support/scripted_server.h"
+#include "support/silent_listener.h"
 #include "support/wine_prefix.h"
 
 namespace smsotp::testing {
@@ -174,6 +175,57 @@ TEST_F(WindowsProgram, RegistryProxyServesWhenNoVariableIsSet) {
   ASSERT_EQ(http_proxy.requests().size(), 1u);
   EXPECT_TRUE(http_proxy.requests()[0].starts_with("POST http://127.0.0.1:9/sms/send HTTP/1.1\r\n"))
       << http_proxy.requests()[0];
+}
+
+// The Internet Options bypass list goes with the registry's proxy: a listed gateway goes direct.
+TEST_F(WindowsProgram, RegistryBypassListSendsListedHostsDirect) {
+  ScriptedServer gateway(http_reply("200 OK"));
+  ScriptedServer proxy(http_reply("200 OK"));
+  RegistryProxy registry(1, "127.0.0.1:" + std::to_string(proxy.port()));
+  struct Case {
+    std::string list;
+    std::string host;
+    bool direct;
+  };
+  const Case cases[] = {
+      {"other.example;127.0.0.1", "127.0.0.1", true},
+      {"127.0.0.*", "127.0.0.1", true},
+      {"<local>", "localhost", true},
+      {"*.example;<local>", "127.0.0.1", false},
+  };
+  for (const Case& c : cases) {
+    registry.set_override(c.list);
+    const std::size_t direct_before = gateway.requests().size();
+    const std::size_t proxied_before = proxy.requests().size();
+    GatewayRun run(GatewaySettings{.host_url = url("http", c.host, gateway)}, wine_launcher());
+    const auto r = run.run();
+    EXPECT_EQ(r.out, "Successfully sent +15550100 the message: Hello\n") << c.list << r.err;
+    EXPECT_EQ(gateway.requests().size() - direct_before, c.direct ? 1u : 0u) << c.list;
+    EXPECT_EQ(proxy.requests().size() - proxied_before, c.direct ? 0u : 1u) << c.list;
+  }
+}
+
+TEST_F(WindowsProgram, HelpAndVersionNeedNoConfiguration) {
+  for (const std::string word : {"--help", "/?", "--version"}) {
+    GatewayRun run(wine_launcher());
+    const auto r = run.run({word});
+    EXPECT_EQ(r.status, 0) << word << r.err;
+    EXPECT_TRUE(r.out.starts_with(word == "--version" ? "smsotp " : "Usage: smsotp ")) << r.out;
+    if (word == "--version") EXPECT_NE(r.out.find("\nTLS library: SChannel\n"), std::string::npos);
+  }
+}
+
+TEST_F(WindowsProgram, TimeLimitEndsARunThatGetsNoAnswer) {
+  const SilentListener silent;
+  GatewayRun run(GatewaySettings{.host_url = "https://127.0.0.1:" + std::to_string(silent.port())},
+                 wine_launcher());
+  run.env()["SMSOTP_TIMEOUT"] = "1";
+  const auto r = run.run({"+15550100", "Hello"}, std::nullopt, std::chrono::seconds(30));
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "Error sending request: error sending request for url (https://127.0.0.1:" +
+                       std::to_string(silent.port()) + "/sms/send): operation timed out\n");
+  EXPECT_TRUE(r.err.ends_with(", source: TimedOut }\n")) << r.err;
 }
 
 }  // namespace

@@ -103,11 +103,11 @@ url::Url target(std::string scheme, url::HostKind kind, std::string host) {
 
 TEST(ChooseRoute, TakesTheSchemesProxyUnlessBypassed) {
   const ProxyAddress plain = http_proxy("plain", 3128), tls = http_proxy("tls", 3129);
-  const SystemProxies both{{"http", plain}, {"https", tls}};
-  const SystemProxies https_only{{"https", tls}};
+  const ProxySettings both{{{"http", plain}, {"https", tls}}};
+  const ProxySettings https_only{{{"https", tls}}};
   struct Case {
     url::Url target;
-    const SystemProxies* proxies;
+    const ProxySettings* proxies;
     std::string_view no_proxy;
     Route expected;
   };

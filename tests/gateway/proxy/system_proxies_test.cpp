@@ -96,12 +96,13 @@ TEST(SystemProxies, FollowTheVariablesInOrderThenTheRegistry) {
        {{"http", a}}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(compute_system_proxies(lookup_in(c.environment), c.registry), c.expected) << c.what;
+    EXPECT_EQ(compute_system_proxies(lookup_in(c.environment), c.registry).proxies, c.expected)
+        << c.what;
   }
 }
 
 TEST(SystemProxies, ConcurrentFirstUsesShareOneMap) {
-  std::vector<const SystemProxies*> seen(8);
+  std::vector<const ProxySettings*> seen(8);
   std::vector<std::thread> threads;
   for (auto& slot : seen) threads.emplace_back([&slot] { slot = &system_proxies(); });
   for (auto& t : threads) t.join();

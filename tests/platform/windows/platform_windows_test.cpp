@@ -200,13 +200,16 @@ class InternetSettings : public ::testing::Test {
                                 L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings",
                                 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key_, nullptr),
               ERROR_SUCCESS);
-    ::RegDeleteValueW(key_, L"ProxyEnable");
-    ::RegDeleteValueW(key_, L"ProxyServer");
+    clear();
   }
   void TearDown() override {
-    ::RegDeleteValueW(key_, L"ProxyEnable");
-    ::RegDeleteValueW(key_, L"ProxyServer");
+    clear();
     ::RegCloseKey(key_);
+  }
+  void clear() {
+    for (const wchar_t* name : {L"ProxyEnable", L"ProxyServer", L"ProxyOverride"}) {
+      ::RegDeleteValueW(key_, name);
+    }
   }
   void set(const wchar_t* name, DWORD type, const void* data, std::size_t size) {
     ASSERT_EQ(::RegSetValueExW(key_, name, 0, type, static_cast<const BYTE*>(data),
@@ -232,6 +235,17 @@ TEST_F(InternetSettings, ProxyServerWhenEnabled) {
   EXPECT_EQ(registry_proxy_text(), std::nullopt);
   set(L"ProxyEnable", REG_SZ, L"1", 4);
   EXPECT_EQ(registry_proxy_text(), std::nullopt);
+}
+
+// The bypass list is read whatever "ProxyEnable" says; it only ever applies to the registry's
+// proxy, which needs it.
+TEST_F(InternetSettings, ProxyOverrideAsText) {
+  EXPECT_EQ(registry_proxy_override(), std::nullopt);
+  set(L"ProxyOverride", REG_SZ, L"*.example;<local>", 36);
+  EXPECT_EQ(registry_proxy_override(), "*.example;<local>");
+  const DWORD number = 1;
+  set(L"ProxyOverride", REG_DWORD, &number, sizeof number);
+  EXPECT_EQ(registry_proxy_override(), std::nullopt);
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+// The opt-in limit on a send's duration, from SMSOTP_TIMEOUT.
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+
+namespace smsotp {
+
+inline constexpr const char* kTimeoutVariable = "SMSOTP_TIMEOUT";
+
+// No value: no limit.
+using TimeLimit = std::optional<std::chrono::nanoseconds>;
+
+// Seconds in decimal notation, above zero: digits with at most one '.' among or around them
+// ("30", "2.5", ".5"). Empty is no limit, as if unset. Digits below a nanosecond are dropped and
+// limits beyond a century are held at a century, which no send outlives. The error names the
+// variable.
+Result<TimeLimit, std::string> parse_time_limit(std::string_view value);
+
+// The variable's limit when it is set, else none.
+Result<TimeLimit, std::string> time_limit_from_environment();
+
+}  // namespace smsotp

@@ -1,0 +1,65 @@
+#include "main/time_limit.h"
+
+#include <gtest/gtest.h>
+
+#include "main/arguments.h"
+
+namespace smsotp {
+namespace {
+
+using std::chrono::nanoseconds;
+
+TEST(TimeLimit, DecimalSecondsAboveZeroAndEmptyAsUnset) {
+  const std::pair<const char*, TimeLimit> cases[] = {
+      {"30", std::chrono::seconds(30)},
+      {"2.5", std::chrono::milliseconds(2500)},
+      {"0.25", std::chrono::milliseconds(250)},
+      {".5", std::chrono::milliseconds(500)},
+      {"1.", std::chrono::seconds(1)},
+      {"007", std::chrono::seconds(7)},
+      {"0.0000000019", nanoseconds(1)},   // below a nanosecond's digits: dropped
+      {"0.00000000001", nanoseconds(1)},  // above zero, however little
+      {"99999999999999999999999", std::chrono::seconds(100LL * 366 * 24 * 3600)},
+      {"", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) {
+    const auto r = parse_time_limit(text);
+    ASSERT_TRUE(r) << text;
+    EXPECT_EQ(*r, expected) << text;
+  }
+}
+
+TEST(TimeLimit, RefusesEverythingElseNamingTheVariable) {
+  for (const char* bad : {"0", "0.0", ".", "00", "-1", "+1", " 1", "1 ", "1,5", "1.2.3", "1e3",
+                          "2s", "inf", "nan", "\xFF"}) {
+    const auto r = parse_time_limit(bad);
+    ASSERT_FALSE(r) << bad;
+    EXPECT_NE(r.error().find("SMSOTP_TIMEOUT"), std::string::npos) << bad;
+  }
+}
+
+TEST(InformationRequest, OnlyAsTheOneUserArgument) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::optional<InformationRequest> expected;
+  };
+  const Case cases[] = {
+      {{"smsotp", "--help"}, InformationRequest::kUsage},
+      {{"smsotp", "-h"}, InformationRequest::kUsage},
+      {{"smsotp", "/?"}, InformationRequest::kUsage},
+      {{"smsotp", "--version"}, InformationRequest::kVersion},
+      {{"smsotp", "--HELP"}, std::nullopt},
+      {{"smsotp", "-help"}, std::nullopt},
+      {{"smsotp", " --help"}, std::nullopt},
+      {{"smsotp", "-v"}, std::nullopt},
+      {{"smsotp", "+15550100", "--help"}, std::nullopt},
+      {{"smsotp", "--help", "x"}, std::nullopt},
+      {{"smsotp"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(information_request(c.arguments), c.expected) << c.arguments.back();
+  }
+}
+
+}  // namespace
+}  // namespace smsotp

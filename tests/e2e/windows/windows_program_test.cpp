@@ -211,7 +211,9 @@ TEST_F(WindowsProgram, HelpAndVersionNeedNoConfiguration) {
     const auto r = run.run({word});
     EXPECT_EQ(r.status, 0) << word << r.err;
     EXPECT_TRUE(r.out.starts_with(word == "--version" ? "smsotp " : "Usage: smsotp ")) << r.out;
-    if (word == "--version") EXPECT_NE(r.out.find("\nTLS library: SChannel\n"), std::string::npos);
+    if (word == "--version") {
+      EXPECT_NE(r.out.find("\nTLS library: SChannel\n"), std::string::npos) << r.out;
+    }
   }
 }
 

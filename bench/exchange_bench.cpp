@@ -28,6 +28,7 @@
 
 #include "support/process.h"
 #include "support/scripted_server.h"
+#include "support/smsotp_ini.h"
 #include "support/test_certificates.h"
 
 namespace fs = std::filesystem;
@@ -142,8 +143,7 @@ int main(int argc, char** argv) {
   ca.link_by_hash(hashed);
 
   const std::string url = "https://localhost:" + std::to_string(server.port());
-  dir.write("smsotp.ini", "[Config]\nCompanyName=Acme\nAuth=dXNlcjpwYXNz\nHostURL=" + url +
-                              "\nApiURL=/sms/send\nPromptClose=False\n");
+  dir.write("smsotp.ini", smsotp_ini({.host_url = url}));
   const fs::path smsotp = install_smsotp(dir.path());
   const fs::path floor_client = built_program("bench/floor_client");
   const std::vector<std::string> env = {"PATH=/usr/bin:/bin", "SSL_CERT_FILE=" + bundle.string(),
@@ -206,8 +206,7 @@ int main(int argc, char** argv) {
   ScriptedServer plain_server(http_reply("200 OK"));
   const TempDir plain_dir;
   const std::string plain_url = "http://localhost:" + std::to_string(plain_server.port());
-  plain_dir.write("smsotp.ini", "[Config]\nCompanyName=Acme\nAuth=dXNlcjpwYXNz\nHostURL=" +
-                                    plain_url + "\nApiURL=/sms/send\nPromptClose=False\n");
+  plain_dir.write("smsotp.ini", smsotp_ini({.host_url = plain_url}));
   const fs::path plain_smsotp = install_smsotp(plain_dir.path());
   std::vector<Sample> plain, plain_floor, plain_only;
   for (int i = 0; i < runs; ++i) {

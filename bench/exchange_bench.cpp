@@ -10,11 +10,7 @@
 //
 // Usage: exchange_bench [runs]   (default 100 of each)
 
-#include <fcntl.h>
 #include <openssl/ssl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,10 +18,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/process.h"
 #include "support/scripted_server.h"
 #include "support/smsotp_ini.h"
@@ -43,36 +41,20 @@ struct Sample {
   int status;
 };
 
-double ms(const timeval& t) {
-  return t.tv_sec * 1e3 + t.tv_usec / 1e3;
-}
+using Milliseconds = std::chrono::duration<double, std::milli>;
 
-Sample spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+Sample spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
              const fs::path& cwd) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    execve(args[0], args.data(), envp.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
+  ChildProcess child({.argv = argv,
+                      .env = env,
+                      .cwd = cwd,
+                      .out = Redirect::null_device(),
+                      .err = Redirect::null_device()});
+  const ExitStatus exit = child.wait();
   const auto wall = std::chrono::steady_clock::now() - start;
-  return {std::chrono::duration<double, std::milli>(wall).count(),
-          ms(usage.ru_utime) + ms(usage.ru_stime), static_cast<double>(usage.ru_maxrss),
-          WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  return {Milliseconds(wall).count(), Milliseconds(exit.cpu_time).count(),
+          static_cast<double>(exit.peak_memory_kib), exit.status};
 }
 
 double median(std::vector<double> v) {
@@ -146,8 +128,9 @@ int main(int argc, char** argv) {
   dir.write("smsotp.ini", smsotp_ini({.host_url = url}));
   const fs::path smsotp = install_smsotp(dir.path());
   const fs::path floor_client = built_program("bench/floor_client");
-  const std::vector<std::string> env = {"PATH=/usr/bin:/bin", "SSL_CERT_FILE=" + bundle.string(),
-                                        "SSL_CERT_DIR=" + hashed.string()};
+  const std::map<std::string, std::string> env = {{"PATH", "/usr/bin:/bin"},
+                                                  {"SSL_CERT_FILE", bundle.string()},
+                                                  {"SSL_CERT_DIR", hashed.string()}};
   const std::string body =
       R"({"MessageData":{"Message":"Hello","Destinations":[{"Recipient":"+15550100"}]}})";
   const std::vector<std::string> curl = {"/usr/bin/curl",

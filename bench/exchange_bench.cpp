@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   const std::string url = "https://localhost:" + std::to_string(server.port());
   const fs::path smsotp = smsotp_sending_to(dir, url);
   const fs::path floor_client = built_program("bench/floor_client");
-  const std::vector<std::string> env = trust.env();
+  const auto env = trust.env();
   const std::vector<std::string> curl = curl_send(trust, url, {"--tlsv1.2", "--tls-max", "1.2"});
   const fs::path floor_client_plain = built_program("bench/floor_client_plain");
   const auto floor_send = [&](const fs::path& client, const std::string& base) {

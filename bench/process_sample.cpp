@@ -1,21 +1,14 @@
 #include "process_sample.h"
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 
+#include "support/child_process.h"
+
 namespace smsotp::bench {
 
 namespace {
-
-double ms(const timeval& t) {
-  return t.tv_sec * 1e3 + t.tv_usec / 1e3;
-}
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -36,32 +29,19 @@ const auto rss = [](const Sample& s) { return s.maxrss_kib; };
 
 }  // namespace
 
-Sample spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+Sample spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
              const std::filesystem::path& cwd) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    execve(args[0], args.data(), envp.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
+  testing::ChildProcess child({.argv = argv,
+                               .env = env,
+                               .cwd = cwd,
+                               .out = testing::Redirect::null_device(),
+                               .err = testing::Redirect::null_device()});
+  const testing::ExitStatus exit = child.wait();
   const auto wall = std::chrono::steady_clock::now() - start;
-  return {std::chrono::duration<double, std::milli>(wall).count(),
-          ms(usage.ru_utime) + ms(usage.ru_stime), static_cast<double>(usage.ru_maxrss),
-          WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  using Milliseconds = std::chrono::duration<double, std::milli>;
+  return {Milliseconds(wall).count(), Milliseconds(exit.cpu_time).count(),
+          static_cast<double>(exit.peak_memory_kib), exit.status};
 }
 
 void print_medians(const char* name, const std::vector<Sample>& s) {

@@ -4,6 +4,7 @@
 // back.
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ struct Sample {
 };
 
 // Runs `argv` with exactly `env` in `cwd`, its standard streams on the null device.
-Sample spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+Sample spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
              const std::filesystem::path& cwd);
 
 void print_medians(const char* name, const std::vector<Sample>& samples);

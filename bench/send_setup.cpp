@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/smsotp_ini.h"
+
 namespace smsotp::bench {
 
 namespace fs = std::filesystem;
@@ -18,9 +20,10 @@ std::string read_file(const fs::path& p) {
 
 }  // namespace
 
-std::vector<std::string> BenchTrust::env() const {
-  return {"PATH=/usr/bin:/bin", "SSL_CERT_FILE=" + bundle.string(),
-          "SSL_CERT_DIR=" + hashed.string()};
+std::map<std::string, std::string> BenchTrust::env() const {
+  return {{"PATH", "/usr/bin:/bin"},
+          {"SSL_CERT_FILE", bundle.string()},
+          {"SSL_CERT_DIR", hashed.string()}};
 }
 
 BenchTrust system_trust_with(const testing::TempDir& dir, const testing::TestCa& ca) {
@@ -37,8 +40,7 @@ BenchTrust system_trust_with(const testing::TempDir& dir, const testing::TestCa&
 }
 
 fs::path smsotp_sending_to(const testing::TempDir& dir, const std::string& base_url) {
-  dir.write("smsotp.ini", "[Config]\nCompanyName=Acme\nAuth=dXNlcjpwYXNz\nHostURL=" + base_url +
-                              "\nApiURL=/sms/send\nPromptClose=False\n");
+  dir.write("smsotp.ini", testing::smsotp_ini({.host_url = base_url}));
   return testing::install_smsotp(dir.path());
 }
 

@@ -3,6 +3,7 @@
 // sends to a gateway URL, and curl sending the same POST.
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ struct BenchTrust {
   std::filesystem::path hashed;
 
   // PATH, and SSL_CERT_FILE and SSL_CERT_DIR pointing at the two.
-  std::vector<std::string> env() const;
+  std::map<std::string, std::string> env() const;
 };
 
 BenchTrust system_trust_with(const testing::TempDir& dir, const testing::TestCa& ca);

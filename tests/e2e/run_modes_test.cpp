@@ -156,9 +156,10 @@ TEST(RunModes, CredentialIsCheckedBeforeAnyConnection) {
   };
   for (const Case& c : cases) {
     Gateway gateway;
-    gateway.run.dir().write("smsotp.ini", "[Config]\nCompanyName=Acme\nAuth=" + c.auth +
-                                              "\nHostURL=http://127.0.0.1:" +
-                                              std::to_string(gateway.server.port()) + "/\n");
+    gateway.run.dir().write(
+        "smsotp.ini",
+        smsotp_ini({.host_url = "http://127.0.0.1:" + std::to_string(gateway.server.port()) + "/",
+                    .auth = c.auth}));
     const auto r = gateway.run.run();
     EXPECT_EQ(r.status, c.status) << c.auth << r.err;
     if (c.sent.empty()) {

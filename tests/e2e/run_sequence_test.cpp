@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/process.h"
+#include "support/smsotp_ini.h"
 
 namespace smsotp::testing {
 namespace {
@@ -11,7 +12,7 @@ class RunSequence : public ::testing::Test {
   std::filesystem::path program = install_smsotp(dir.path());
   // Port 1 on loopback refuses at once, so no run leaves the machine.
   std::filesystem::path settings =
-      dir.write("smsotp.ini", "[Config]\nCompanyName=Acme\nAuth=x\nHostURL=http://127.0.0.1:1/\n");
+      dir.write("smsotp.ini", smsotp_ini({.host_url = "http://127.0.0.1:1/", .auth = "x"}));
 };
 
 TEST_F(RunSequence, ZeroWorkerThreadsFailsBeforeAnyOutput) {

@@ -1,6 +1,7 @@
 #include "support/child_process.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,13 +151,23 @@ bool ChildProcess::ended_by(std::chrono::steady_clock::time_point deadline) cons
 
 ExitStatus ChildProcess::reap() {
   int wstatus = 0;
+  rusage usage{};
   ExitStatus exit;
-  while (::waitpid(pid_, &wstatus, 0) < 0) {
+  while (::wait4(pid_, &wstatus, 0, &usage) < 0) {
     if (errno != EINTR) return *(exit_ = exit);
   }
   if (WIFEXITED(wstatus)) exit.status = WEXITSTATUS(wstatus);
   if (WIFSIGNALED(wstatus)) exit.signal = WTERMSIG(wstatus);
+  const auto time = [](const timeval& t) {
+    return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
+  };
+  exit.cpu_time = time(usage.ru_utime) + time(usage.ru_stime);
+  exit.peak_memory_kib = usage.ru_maxrss;
   return *(exit_ = exit);
+}
+
+ExitStatus ChildProcess::wait() {
+  return exit_ ? *exit_ : reap();
 }
 
 std::optional<ExitStatus> ChildProcess::wait_until(std::chrono::steady_clock::time_point deadline) {

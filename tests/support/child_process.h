@@ -43,6 +43,10 @@ struct ChildLaunch {
 struct ExitStatus {
   int status = -1;  // the exit status, or -1 when a signal ended it
   int signal = 0;   // the signal that ended it, if any
+  // What the child used, as the system counted it when it was reaped: its CPU time (user and
+  // system) and its peak resident memory.
+  std::chrono::microseconds cpu_time{0};
+  long peak_memory_kib = 0;
 };
 
 // The folder on the test's PATH that holds `name`, joined with it; nullopt when none does.
@@ -72,6 +76,9 @@ class ChildProcess {
   // Its exit, once it has ended by `deadline`; nullopt while it still runs then. A deadline that
   // has passed asks without waiting.
   std::optional<ExitStatus> wait_until(std::chrono::steady_clock::time_point deadline);
+  // Its exit, however long that takes. It returns as soon as the child ends (wait_until looks
+  // again every few milliseconds), so that a benchmark can time the child.
+  ExitStatus wait();
 
   // Ends the child and gives its exit: closes the pipes, sends `signal` (none when 0), gives it
   // `grace` to exit, then kills what is left of its process group. A child that has been waited

@@ -21,14 +21,7 @@ GatewayRun::GatewayRun(const Launcher& launcher)
 
 GatewayRun::GatewayRun(const GatewaySettings& settings, const Launcher& launcher)
     : GatewayRun(launcher) {
-  std::string ini = "[Config]\r\nCompanyName=Acme\r\nAuth=";
-  for (const auto& [key, value] : {std::pair<const char*, const std::string&>{"", settings.auth},
-                                   {"HostURL=", settings.host_url},
-                                   {"ApiURL=", settings.api_url},
-                                   {"PromptClose=", settings.prompt_close}}) {
-    ini.append(key).append(value).append("\r\n");
-  }
-  dir_.write(program_.stem().string() + ".ini", ini);
+  dir_.write(program_.stem().string() + ".ini", smsotp_ini(settings));
 }
 
 void GatewayRun::trust(const TestCa& ca) {

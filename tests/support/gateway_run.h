@@ -11,16 +11,10 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/smsotp_ini.h"
 #include "support/test_certificates.h"
 
 namespace smsotp::testing {
-
-struct GatewaySettings {
-  std::string host_url;
-  std::string api_url = "/sms/send";
-  std::string auth = "dXNlcjpwYXNz";
-  std::string prompt_close = "False";
-};
 
 // Which program a run starts, and what starts it.
 struct Launcher {

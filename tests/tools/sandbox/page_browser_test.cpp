@@ -10,6 +10,7 @@
 #include "http_exchange.h"
 #include "running_sandbox.h"
 #include "support/scripted_server.h"
+#include "support/smsotp_ini.h"
 
 namespace smsotp::testing {
 namespace {
@@ -55,8 +56,9 @@ TEST(SandboxPageInBrowser, RendersEscapedTextsNewestFirstWithTheRequestOfEachRow
   if (!chromium) GTEST_SKIP() << "chromium is not installed (scripts/setup installs it)";
   const RunningSandbox sandbox;
   const TempDir dir;
-  dir.write("smsotp.ini",
-            "[Config]\nCompanyName=Acme\nAuth=abc\nHostURL=" + sandbox.base_url() + "/\n");
+  dir.write("smsotp.ini", smsotp_ini({.host_url = sandbox.base_url() + "/",
+                                      .api_url = "api/v2.04/send/sms",
+                                      .auth = "abc"}));
   const auto smsotp = install_smsotp(dir.path());
   const std::string texts[] = {
       "<script>document.title='owned'</script>",

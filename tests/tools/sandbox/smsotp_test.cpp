@@ -6,6 +6,7 @@
 
 #include "http_exchange.h"
 #include "running_sandbox.h"
+#include "support/smsotp_ini.h"
 
 namespace smsotp::testing {
 namespace {
@@ -21,8 +22,9 @@ struct Run {
 Run send_to(const RunningSandbox& sandbox, const std::string& auth, std::vector<std::string> args,
             bool trust_ca = true) {
   const TempDir dir;
-  dir.write("smsotp.ini",
-            "[Config]\nCompanyName=Acme\nAuth=" + auth + "\nHostURL=" + sandbox.base_url() + "/\n");
+  dir.write("smsotp.ini", smsotp_ini({.host_url = sandbox.base_url() + "/",
+                                      .api_url = "api/v2.04/send/sms",
+                                      .auth = auth}));
   const auto program = install_smsotp(dir.path());
   RunOptions options{.args = std::move(args)};
   if (trust_ca && sandbox.ca_file()) options.env["SSL_CERT_FILE"] = sandbox.ca_file()->string();

@@ -86,7 +86,8 @@ error_code handshake_error(const HandshakeFailure& failed) {
 
 // Connects to the server of `flavour` as `host`, sends `request` and reads to the end, in small
 // reads so that records are handed out in pieces.
-Talk talk(std::uint16_t port, const std::string& host, const std::string& request) {
+Talk talk(std::uint16_t port, const std::string& host, const std::string& request,
+          PeerReport* report = nullptr) {
   auto context = Context::create();
   EXPECT_TRUE(context) << (context ? "" : context.error());
   Talk result;
@@ -100,7 +101,7 @@ Talk talk(std::uint16_t port, const std::string& host, const std::string& reques
       result.handshake = connect_error;
       co_return;
     }
-    auto connected = co_await (*context)->connect(std::move(socket), PeerName{host});
+    auto connected = co_await (*context)->connect(std::move(socket), PeerName{host}, report);
     if (!connected) {
       result.handshake = handshake_error(connected.error());
       result.failure = one_line_text(ConnectFailure{std::move(connected).error()});
@@ -167,13 +168,51 @@ TEST_F(SchannelStream, UntrustworthyServerFailsWithTheStatusAndGetsNoRequest) {
   }
 }
 
-// The credentials that the system's SChannel takes decide whether TLS 1.3 is offered: Wine 8
-// takes the newer form and speaks TLS 1.3 through GnuTLS. A TLS 1.3 server also sends session
-// tickets after the handshake, which SChannel may report while the response is read.
+// What a trace shows of a real server, from SChannel's connection attributes and the certificate
+// it presented, whether the certificate passed or not.
+TEST_F(SchannelStream, ServerIsDescribedWhetherItsCertificatePassesOrNot) {
+  const struct {
+    std::string flavour;
+    std::string name;
+    std::string verification;
+  } cases[] = {
+      {"good", "localhost", "ok"},
+      {"wrongname", "gateway.example", "(os error -2146762481)"},  // CERT_E_CN_NO_MATCH
+  };
+  for (const auto& c : cases) {
+    PeerReport report;
+    talk(port(c.flavour), "localhost", sample_request(c.flavour), &report);
+    EXPECT_EQ(report.version, "TLSv1.2") << c.flavour;
+    ASSERT_EQ(report.chain.size(), 1u) << c.flavour;
+    EXPECT_EQ(report.chain[0].subject, "CN=" + c.name);
+    EXPECT_EQ(report.chain[0].issuer, "CN=smsotp windows test CA");
+    EXPECT_EQ(report.chain[0].alt_names, std::vector<std::string>{"DNS:" + c.name});
+    EXPECT_TRUE(report.chain[0].not_after.ends_with(" UTC")) << report.chain[0].not_after;
+    EXPECT_EQ(report.leaf_sha256.size(), 32u * 3 - 1) << report.leaf_sha256;
+    EXPECT_TRUE(report.verification.ends_with(c.verification)) << report.verification;
+    EXPECT_EQ(report.trust, "the Windows certificate store");
+    // The suite's name is SChannel's own; Wine 8's ends in "<unknown>" where the hash should be.
+    EXPECT_TRUE(report.cipher.starts_with("TLS_ECDHE_ECDSA_WITH_AES_")) << report.cipher;
+  }
+}
+
+// Wine's own functions are there only under Wine.
+bool under_wine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+// The credentials that the system's SChannel takes decide whether TLS 1.3 is offered. Wine 8
+// takes the newer form but its SChannel negotiates TLS 1.2 at most, so a TLS 1.3-only server
+// fails there as before (SEC_E_INTERNAL_ERROR); TLS 1.3 itself, with its session tickets and key
+// updates, is shown against the fake below.
 TEST_F(SchannelStream, ServerOfferingAnyOneVersionGetsTheRequest) {
   auto backend = SchannelContext::create(*InitSecurityInterfaceW());
   ASSERT_TRUE(backend);
-  const bool tls13 = (*backend)->form == SchannelContext::Credentials::kTls13;
+  const bool tls13 = (*backend)->form == SchannelContext::Credentials::kTls13 && !under_wine();
+  if (under_wine()) {
+    EXPECT_EQ((*backend)->form, SchannelContext::Credentials::kTls13);
+  }
   const struct {
     std::string flavour;
     bool reached;

@@ -4,7 +4,6 @@
 
 #include <boost/system/error_code.hpp>
 #include <optional>
-#include <string>
 #include <variant>
 
 #include "gateway/proxy/tunnel_reply.h"
@@ -33,16 +32,9 @@ struct ConnectorFailure {
   boost::system::error_code error;
 };
 
-// The TLS layer could not be set up for the connection (its library or trust); the text is
-// the layer's own.
-struct TlsSetupFailure {
-  std::string text;
-};
-
 // No connection to the target could be set up: "error trying to connect", above the reason.
 struct ConnectFailure {
-  std::variant<ConnectorFailure, TlsSetupFailure, proxy::TunnelFailure, tls::HandshakeFailure>
-      reason;
+  std::variant<ConnectorFailure, proxy::TunnelFailure, tls::HandshakeFailure> reason;
 };
 
 // Writing the request or reading the response head failed on the open connection.

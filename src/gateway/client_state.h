@@ -1,6 +1,6 @@
 #pragma once
-// What a client holds from its creation on: the TLS context (whose library and trust the first
-// TLS connection sets up), and the proxy settings that every connection's route is chosen from.
+// What a client holds from its creation on: the TLS context with its library and trust set up,
+// and the proxy settings that every connection's route is chosen from.
 
 #include <memory>
 #include <optional>

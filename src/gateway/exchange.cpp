@@ -94,19 +94,12 @@ tls::PeerName peer_name(const url::Host& host) {
   return {host.text, host.kind == url::HostKind::kIpv4 || host.kind == url::HostKind::kIpv6};
 }
 
-Cause tls_failure(tls::ConnectError error) {
-  if (auto* setup = std::get_if<tls::SetupFailure>(&error)) {
-    return ConnectFailure{TlsSetupFailure{std::move(setup->text)}};
-  }
-  return ConnectFailure{std::get<tls::HandshakeFailure>(std::move(error))};
-}
-
 // TLS over `next`, with `host` as the name the certificate must carry.
 template <class Next>
 awaitable<Result<tls::Stream, Cause>> secure(tls::Context& context, Next next,
                                              const url::Host& host) {
   auto tls = co_await context.connect(std::move(next), peer_name(host));
-  if (!tls) co_return failure(tls_failure(std::move(tls).error()));
+  if (!tls) co_return failure(ConnectFailure{std::move(tls).error()});
   co_return std::move(tls).value();
 }
 

@@ -163,14 +163,6 @@ std::string dump_of(const ConnectorFailure& failure) {
                      dump_of(failure.error));
 }
 
-std::string text_of(const TlsSetupFailure& failure) {
-  return failure.text;
-}
-
-std::string dump_of(const TlsSetupFailure& failure) {
-  return fmt::format("TlsSetup({})", quoted_escaping_controls(failure.text));
-}
-
 std::string text_of(proxy::TunnelRefusal refusal) {
   return std::string(row(kTunnelRefusals, refusal).text);
 }

@@ -12,7 +12,7 @@ Result<HttpClient, std::string> create_client() {
   state->tls = std::move(*tls);
   state->proxies = &proxy::system_proxies();
   state->no_proxy = proxy::read_no_proxy();
-  return HttpClient{std::move(state)};
+  return HttpClient(std::move(state));
 }
 
 }  // namespace smsotp::gateway

@@ -4,6 +4,8 @@
 #include <openssl/ssl.h>
 #include <sys/stat.h>
 
+#include <sstream>
+
 #include "support/gateway_run.h"
 #include "support/scripted_server.h"
 
@@ -51,18 +53,14 @@ TEST_F(ExchangeTls, SendTrustedThroughTheBundleLeaksNothing) {
   EXPECT_EQ(r.status, 0);
 }
 
-// The TLS context is made by the first TLS connection, so a plain-HTTP send never reads
-// OpenSSL's configuration: one that fails every TLS set-up leaves it untouched.
-TEST_F(ExchangeTls, OnlyATlsConnectionSetsUpTheTlsLibrary) {
+// The TLS context and its trust are set up when the client is made, before any connection: a
+// configuration of OpenSSL that fails every set-up ends a run unrecoverably, plain HTTP included,
+// with no connection made.
+TEST_F(ExchangeTls, TlsSetUpFailureEndsTheRunBeforeAnyConnection) {
   ScriptedServer plain(http_reply("200 OK"));
   ScriptedServer secure(http_reply("200 OK"), TlsOptions{good_});
-  for (const auto& [url, out] :
-       {std::pair{"http://127.0.0.1:" + std::to_string(plain.port()),
-                  std::string("Successfully sent +15550100 the message: Hello\n")},
-        std::pair{https_url("localhost", secure),
-                  "Error sending request: error sending request for url (" +
-                      https_url("localhost", secure) +
-                      "/sms/send): error trying to connect: cannot create the TLS context: "}}) {
+  for (const std::string& url :
+       {"http://127.0.0.1:" + std::to_string(plain.port()), https_url("localhost", secure)}) {
     GatewayRun run({.host_url = url});
     run.trust(ca_);
     run.env()["OPENSSL_CONF"] =
@@ -71,11 +69,13 @@ TEST_F(ExchangeTls, OnlyATlsConnectionSetsUpTheTlsLibrary) {
                    "config_diagnostics = 1\nopenssl_conf = init\n[init]\nssl_conf = missing\n")
             .string();
     const auto r = run.run();
-    EXPECT_TRUE(r.out.starts_with(out)) << r.out;
-    EXPECT_EQ(r.status, url.starts_with("http:") ? 0 : 1) << url;
+    EXPECT_EQ(r.out, "") << url;
+    EXPECT_NE(r.err.find("Client::new(): cannot create the TLS context: "), std::string::npos)
+        << url << ": " << r.err;
+    EXPECT_EQ(r.status, 101) << url;
   }
-  EXPECT_EQ(plain.requests().size(), 1u);
-  EXPECT_EQ(secure.requests().size(), 0u);
+  EXPECT_EQ(plain.connections(), 0u);
+  EXPECT_EQ(secure.connections(), 0u);
 }
 
 TEST_F(ExchangeTls, TrustComesFromTheBundleOrTheHashedFolder) {
@@ -155,24 +155,104 @@ TEST_F(ExchangeTls, UntrustworthyServerGetsNoRequest) {
   }
 }
 
-TEST_F(ExchangeTls, ServerOfferingOnlyTls13IsRefused) {
-  ScriptedServer server(http_reply("200 OK"), TlsOptions{good_, TLS1_3_VERSION, TLS1_3_VERSION});
+// TLS 1.0 to 1.3 are offered: a server that speaks any one of them alone gets the request.
+TEST_F(ExchangeTls, ServerOfferingAnyOneVersionGetsTheRequest) {
+  const struct {
+    std::string name;
+    int version;
+    std::string ciphers = "";
+  } cases[] = {
+      {"TLS 1.3", TLS1_3_VERSION},
+      {"TLS 1.2", TLS1_2_VERSION},
+      {"TLS 1.0", TLS1_VERSION, "ECDHE-ECDSA-AES128-SHA:@SECLEVEL=0"},
+  };
+  for (const auto& c : cases) {
+    ScriptedServer server(http_reply("200 OK"), TlsOptions{.identity = good_,
+                                                           .min_version = c.version,
+                                                           .max_version = c.version,
+                                                           .ciphers = c.ciphers});
+    GatewayRun run({.host_url = https_url("localhost", server)});
+    run.trust(ca_);
+    const auto r = run.run();
+    EXPECT_EQ(r.out, "Successfully sent +15550100 the message: Hello\n") << c.name << ": " << r.err;
+    EXPECT_EQ(r.status, 0) << c.name;
+    EXPECT_EQ(server.requests().size(), 1u) << c.name;
+  }
+}
+
+// After a TLS 1.3 handshake the server sends session tickets, and here a key update that asks
+// for the client's own, before the response: the client takes them in while it reads.
+TEST_F(ExchangeTls, TicketsAndKeyUpdateBeforeTheResponseAreTakenIn) {
+  ScriptedServer server(
+      [](std::size_t) {
+        return Reply{.bytes = http_reply("200 OK"), .key_update_before_reply = true};
+      },
+      TlsOptions{good_, TLS1_3_VERSION, TLS1_3_VERSION});
   GatewayRun run({.host_url = https_url("localhost", server)});
   run.trust(ca_);
   const auto r = run.run();
-  EXPECT_TRUE(r.out.starts_with("Error sending request: error sending request for url (" +
-                                https_url("localhost", server) +
-                                "/sms/send): error trying to connect: "))
-      << r.out;
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(server.requests().size(), 0u);
+  EXPECT_EQ(r.out, "Successfully sent +15550100 the message: Hello\n") << r.err;
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(server.requests().size(), 1u);
 }
 
-TEST_F(ExchangeTls, ServerOfferingTls12IsAccepted) {
-  ScriptedServer server(http_reply("200 OK"), TlsOptions{good_, TLS1_2_VERSION, TLS1_2_VERSION});
-  GatewayRun run({.host_url = https_url("localhost", server)});
-  run.trust(ca_);
-  EXPECT_EQ(run.run().status, 0);
+// The client's key log holds, for each connection, the secrets under the client random that the
+// server saw: one CLIENT_RANDOM line for TLS 1.2, the traffic secrets for TLS 1.3.
+TEST_F(ExchangeTls, KeyLogFileGetsEachConnectionsSecrets) {
+  TempDir dir;
+  const std::string server_log = (dir.path() / "server.keys").string();
+  const std::string client_log = (dir.path() / "client.keys").string();
+  const auto client_randoms = [](const std::string& path, const std::string& label) {
+    std::vector<std::string> randoms;
+    std::istringstream lines(file_text(path));
+    std::string line;
+    while (std::getline(lines, line)) {
+      std::istringstream fields(line);
+      std::string name, random, secret;
+      fields >> name >> random >> secret;
+      EXPECT_EQ(random.size(), 64u) << line;
+      EXPECT_FALSE(secret.empty()) << line;
+      if (name == label) randoms.push_back(random);
+    }
+    return randoms;
+  };
+  {
+    ScriptedServer server(http_reply("200 OK"), TlsOptions{.identity = good_,
+                                                           .min_version = TLS1_2_VERSION,
+                                                           .max_version = TLS1_2_VERSION,
+                                                           .key_log = server_log});
+    for (int i = 0; i < 2; ++i) {
+      GatewayRun run({.host_url = https_url("localhost", server)});
+      run.trust(ca_);
+      run.env()["SSLKEYLOGFILE"] = client_log;
+      ASSERT_EQ(run.run().status, 0);
+    }
+    const auto sent = client_randoms(client_log, "CLIENT_RANDOM");
+    EXPECT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent, client_randoms(server_log, "CLIENT_RANDOM"));
+    struct stat info {};
+    ASSERT_EQ(::stat(client_log.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+  }
+  std::filesystem::remove(server_log);
+  std::filesystem::remove(client_log);
+  {
+    ScriptedServer server(http_reply("200 OK"), TlsOptions{.identity = good_,
+                                                           .min_version = TLS1_3_VERSION,
+                                                           .max_version = TLS1_3_VERSION,
+                                                           .key_log = server_log});
+    GatewayRun run({.host_url = https_url("localhost", server)});
+    run.trust(ca_);
+    run.env()["SSLKEYLOGFILE"] = client_log;
+    ASSERT_EQ(run.run().status, 0);
+    for (const std::string label :
+         {"CLIENT_HANDSHAKE_TRAFFIC_SECRET", "SERVER_HANDSHAKE_TRAFFIC_SECRET",
+          "CLIENT_TRAFFIC_SECRET_0", "SERVER_TRAFFIC_SECRET_0", "EXPORTER_SECRET"}) {
+      const auto sent = client_randoms(client_log, label);
+      EXPECT_EQ(sent.size(), 1u) << label;
+      EXPECT_EQ(sent, client_randoms(server_log, label)) << label;
+    }
+  }
 }
 
 // TLS 1.0 and 1.1 sign a key exchange with MD5+SHA-1 or SHA-1 only, which the security level

@@ -121,9 +121,6 @@ TEST(ClientErrorText, EachCauseReadsAsOperatorsSeeIt) {
        "HttpError(Connect, Tunnel(\"unexpected eof while tunneling\"))"},
       {connect(TunnelFailure(asio::error::eof)), "error trying to connect: unexpected end of file",
        "HttpError(Connect, UnexpectedEof)"},
-      {connect(TlsSetupFailure{"cannot load the TLS library: \"x\"\n"}),
-       "error trying to connect: cannot load the TLS library: \"x\"\n",
-       "HttpError(Connect, TlsSetup(\"cannot load the TLS library: \\\"x\\\"\\n\"))"},
       {connect(HandshakeFailure(expired)),
        "error trying to connect: certificate verify failed: certificate has expired",
        "HttpError(Connect, Ssl(Error { library: \"SSL routines\", reason: \"certificate verify "

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <stdexcept>
 
 #include "common/ascii.h"
@@ -33,6 +34,15 @@ EVP_PKEY* dh_parameters(const std::string& group) {
   return parameters;
 }
 
+void append_key_log_line(const SSL* tls, const char* line) {
+  const auto* options = static_cast<const TlsOptions*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(tls)));
+  std::FILE* log = std::fopen(options->key_log.c_str(), "a");
+  if (!log) return;
+  std::fprintf(log, "%s\n", line);
+  std::fclose(log);
+}
+
+// `options` must outlive the context.
 SSL_CTX* make_tls_context(const TlsOptions& options) {
   SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
   // First, since the cipher list may lower the security level that the identity must meet.
@@ -66,6 +76,10 @@ SSL_CTX* make_tls_context(const TlsOptions& options) {
   if (!ok) throw std::runtime_error("scripted server: bad TLS identity");
   if (options.min_version) SSL_CTX_set_min_proto_version(ctx, options.min_version);
   if (options.max_version) SSL_CTX_set_max_proto_version(ctx, options.max_version);
+  if (!options.key_log.empty()) {
+    SSL_CTX_set_app_data(ctx, const_cast<TlsOptions*>(&options));
+    SSL_CTX_set_keylog_callback(ctx, append_key_log_line);
+  }
   return ctx;
 }
 
@@ -210,6 +224,11 @@ void ScriptedServer::handle(int fd, std::size_t index) {
       return;
     }
     renegotiations_ += std::size_t{before} + std::size_t{after};
+    if (reply.key_update_before_reply && SSL_key_update(tls, SSL_KEY_UPDATE_REQUESTED) != 1) {
+      ERR_clear_error();
+      SSL_free(tls);
+      return;
+    }
   }
   const auto send_all = [&](const std::string& bytes) {
     if (tls) return SSL_write(tls, bytes.data(), static_cast<int>(bytes.size())) > 0;

@@ -31,6 +31,9 @@ struct Reply {
   // at most; a client that does not is closed on without one.
   bool renegotiate_before_request = false;
   bool renegotiate_after_request = false;
+  // Over TLS 1.3, update the keys and ask the client to update its own, just before the reply
+  // (and after the session tickets that follow every handshake).
+  bool key_update_before_reply = false;
 };
 
 struct TlsOptions {
@@ -42,6 +45,8 @@ struct TlsOptions {
   std::string signature_algorithms;
   // The DHE group by name (such as "ffdhe2048"); empty: one that matches the certificate's key.
   std::string dh_group;
+  // The server's own key log, appended to in the format that SSLKEYLOGFILE gets; empty: none.
+  std::string key_log;
 };
 
 class ScriptedServer {

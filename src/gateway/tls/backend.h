@@ -36,20 +36,17 @@ class StreamHooks {
   virtual void describe(PeerReport& into) = 0;
 };
 
-// What the connections of one client share.
+// What the connections of one client share, complete from its making on.
 class ContextHooks {
  public:
   virtual ~ContextHooks() = default;
-  // Completes the set-up before the first connection, once it has succeeded; fails with a
-  // description when the TLS library or the trust cannot be set up.
-  virtual Result<void, std::string> prepare() = 0;
-  // A connection over `next`, its handshake not started; only after prepare() succeeded.
+  // A connection over `next`, its handshake not started.
   virtual std::unique_ptr<StreamHooks> secure(boost::asio::ip::tcp::socket next) = 0;
   virtual std::unique_ptr<StreamHooks> secure(Stream next) = 0;
 };
 
-// The backend chosen in CMakeLists.txt; fails with a description when the TLS library refuses
-// the client's settings.
+// The backend chosen in CMakeLists.txt, with its library and trust set up; fails with the
+// backend's description when either cannot be.
 Result<std::unique_ptr<ContextHooks>, std::string> make_context_hooks();
 
 // The TLS library in use and its version, as one text ("OpenSSL 3.0.15 3 Sep 2024", "SChannel").

@@ -18,31 +18,27 @@ Result<std::unique_ptr<Context>, std::string> Context::create() {
   return std::make_unique<Context>(std::move(*hooks));
 }
 
-std::string library_text() { return backend_library(); }
+std::string library_text() {
+  return backend_library();
+}
 
 Context::Context(std::unique_ptr<ContextHooks> hooks) : hooks_(std::move(hooks)) {}
 Context::~Context() = default;
 
-asio::awaitable<Result<Stream, ConnectError>> Context::connect(asio::ip::tcp::socket next,
-                                                               PeerName peer,
-                                                               PeerReport* report) {
+asio::awaitable<Result<Stream, HandshakeFailure>> Context::connect(asio::ip::tcp::socket next,
+                                                                   PeerName peer,
+                                                                   PeerReport* report) {
   return secure(std::move(next), std::move(peer), report);
 }
 
-asio::awaitable<Result<Stream, ConnectError>> Context::connect(Stream next, PeerName peer,
-                                                               PeerReport* report) {
+asio::awaitable<Result<Stream, HandshakeFailure>> Context::connect(Stream next, PeerName peer,
+                                                                   PeerReport* report) {
   return secure(std::move(next), std::move(peer), report);
 }
 
 template <class Next>
-asio::awaitable<Result<Stream, ConnectError>> Context::secure(Next next, PeerName peer,
-                                                              PeerReport* report) {
-  if (!prepared_) {
-    if (auto ready = hooks_->prepare(); !ready) {
-      co_return failure(SetupFailure{std::move(ready).error()});
-    }
-    prepared_ = true;
-  }
+asio::awaitable<Result<Stream, HandshakeFailure>> Context::secure(Next next, PeerName peer,
+                                                                  PeerReport* report) {
   std::unique_ptr<StreamHooks> stream = hooks_->secure(std::move(next));
   auto [error] = co_await asio::async_initiate<decltype(kTuple), void(error_code)>(
       [&](auto handler) { stream->handshake(peer, std::move(handler)); }, kTuple);

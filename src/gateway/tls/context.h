@@ -1,14 +1,13 @@
 #pragma once
-// What every TLS connection of one client shares: the protocol versions (TLS 1.0 to 1.2, no
+// What every TLS connection of one client shares: the protocol versions (TLS 1.0 to 1.3, no
 // client certificate, no ALPN) and the trust that servers' certificates are checked against.
-// The context hands out the connections, handshake done. A client that only speaks plain HTTP
-// never needs more than create(): the costly part of the set-up waits for the first connection.
+// The context hands out the connections, handshake done. It is complete once created and never
+// changes after, so a failure to set up TLS is known before any connection is made.
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <memory>
 #include <string>
-#include <variant>
 
 #include "common/result.h"
 #include "gateway/tls/handshake_failure.h"
@@ -18,13 +17,6 @@
 
 namespace smsotp::gateway::tls {
 
-// The TLS library or the trust could not be set up; the text is the backend's own.
-struct SetupFailure {
-  std::string text;
-};
-
-using ConnectError = std::variant<SetupFailure, HandshakeFailure>;
-
 // The TLS library in use and its version, as one text.
 std::string library_text();
 
@@ -33,21 +25,20 @@ class ContextHooks;
 
 class Context {
  public:
-  // Fails with a description when the TLS library refuses the client's settings; a backend that
-  // leaves all of its set-up to the first connection never fails here.
+  // Sets up the TLS library and the trust; fails with the backend's description when either
+  // cannot be set up.
   static Result<std::unique_ptr<Context>, std::string> create();
   explicit Context(std::unique_ptr<ContextHooks> hooks);
 
-  // TLS over `next`: completes the context's set-up on first use, then the handshake with a
-  // server that `peer` names and the check of its certificate. Connections of one client run
+  // TLS over `next`: the handshake with a server that `peer` names and the check of its
+  // certificate. Connections of one client run
   // one after another, so these are never called concurrently. When `report` is given, it is
   // filled with what the handshake showed of the server, whether the handshake succeeded or not.
-  boost::asio::awaitable<Result<Stream, ConnectError>> connect(boost::asio::ip::tcp::socket next,
-                                                               PeerName peer,
-                                                               PeerReport* report = nullptr);
+  boost::asio::awaitable<Result<Stream, HandshakeFailure>> connect(
+      boost::asio::ip::tcp::socket next, PeerName peer, PeerReport* report = nullptr);
   // A connection through a tunnel inside another TLS connection (a proxy reached over TLS).
-  boost::asio::awaitable<Result<Stream, ConnectError>> connect(Stream next, PeerName peer,
-                                                               PeerReport* report = nullptr);
+  boost::asio::awaitable<Result<Stream, HandshakeFailure>> connect(Stream next, PeerName peer,
+                                                                   PeerReport* report = nullptr);
 
   ~Context();
   Context(const Context&) = delete;
@@ -55,11 +46,10 @@ class Context {
 
  private:
   template <class Next>
-  boost::asio::awaitable<Result<Stream, ConnectError>> secure(Next next, PeerName peer,
-                                                              PeerReport* report);
+  boost::asio::awaitable<Result<Stream, HandshakeFailure>> secure(Next next, PeerName peer,
+                                                                  PeerReport* report);
 
   std::unique_ptr<ContextHooks> hooks_;
-  bool prepared_ = false;
 };
 
 }  // namespace smsotp::gateway::tls

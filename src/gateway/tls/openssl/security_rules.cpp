@@ -8,7 +8,7 @@ namespace smsotp::gateway::tls {
 namespace {
 
 // While the ClientHello is written, the connection's version is the highest one offered
-// (TLS 1.2), so the signatures it offers stay the level's; the version drops below TLS 1.2 only
+// (TLS 1.3), so the signatures it offers stay the level's; the version drops below TLS 1.2 only
 // when the server has chosen an older one.
 bool legacy_signature_of_older_version(const SSL* connection, int operation, int algorithm) {
   return (operation & SSL_SECOP_OTHER_TYPE) == SSL_SECOP_OTHER_SIGALG &&

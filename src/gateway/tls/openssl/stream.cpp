@@ -8,6 +8,7 @@
 
 #include "gateway/tls/openssl/context.h"
 #include "gateway/tls/openssl/handshake_failure.h"
+#include "gateway/tls/openssl/peer_facts.h"
 
 namespace smsotp::gateway::tls {
 
@@ -45,7 +46,8 @@ void name_peer(SSL* connection, const PeerName& peer) {
 template <class Next>
 class Over final : public StreamHooks {
  public:
-  Over(ssl::context& context, Next next) : stream_(std::move(next), context) {}
+  Over(OpensslContext& owner, ssl::context& context, Next next)
+      : owner_(owner), stream_(std::move(next), context) {}
 
   Stream::executor_type executor() override { return stream_.get_executor(); }
   Stream::lowest_layer_type& lowest_layer() override { return stream_.lowest_layer(); }
@@ -63,20 +65,24 @@ class Over final : public StreamHooks {
   HandshakeFailure failure(const error_code& error) override {
     return handshake_failure(stream_.native_handle(), error);
   }
-  void describe(PeerReport& /*into*/) override {}
+  void describe(PeerReport& into) override {
+    describe_peer(stream_.native_handle(), into);
+    owner_.describe(into);
+  }
 
  private:
+  const OpensslContext& owner_;
   ssl::stream<Next> stream_;
 };
 
 }  // namespace
 
 std::unique_ptr<StreamHooks> OpensslContext::secure(asio::ip::tcp::socket next) {
-  return std::make_unique<Over<asio::ip::tcp::socket>>(*ssl_, std::move(next));
+  return std::make_unique<Over<asio::ip::tcp::socket>>(*this, ssl_, std::move(next));
 }
 
 std::unique_ptr<StreamHooks> OpensslContext::secure(Stream next) {
-  return std::make_unique<Over<Stream>>(*ssl_, std::move(next));
+  return std::make_unique<Over<Stream>>(*this, ssl_, std::move(next));
 }
 
 }  // namespace smsotp::gateway::tls

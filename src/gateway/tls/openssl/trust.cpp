@@ -52,7 +52,8 @@ int bundle_by_subject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAM
 
 }  // namespace
 
-Trust::Trust(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Trust::Trust(std::unique_ptr<State> state, std::string source)
+    : state_(std::move(state)), source_(std::move(source)) {}
 Trust::~Trust() = default;
 
 Result<std::unique_ptr<Trust>, std::string> Trust::install(ssl_ctx_st* context) {
@@ -78,7 +79,10 @@ Result<std::unique_ptr<Trust>, std::string> Trust::install(ssl_ctx_st* context) 
   if (!bundle || !X509_LOOKUP_set_method_data(bundle, state.get())) {
     return failure("cannot set up the certificate bundle: " + openssl_error_text());
   }
-  return std::unique_ptr<Trust>(new Trust(std::move(state)));
+  std::string source = "bundle " + state->bundle_path + " (" +
+                       (file ? X509_get_default_cert_file_env() : "default") + "), folders " +
+                       folders + " (" + (dir ? X509_get_default_cert_dir_env() : "default") + ")";
+  return std::unique_ptr<Trust>(new Trust(std::move(state), std::move(source)));
 }
 
 }  // namespace smsotp::gateway::tls

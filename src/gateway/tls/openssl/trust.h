@@ -20,6 +20,10 @@ class Trust {
   // every use of the context.
   static Result<std::unique_ptr<Trust>, std::string> install(ssl_ctx_st* context);
 
+  // Where the roots come from, for a trace: "bundle /etc/ssl/cert.pem (default), folders
+  // /etc/ssl/certs (SSL_CERT_DIR)".
+  const std::string& source() const { return source_; }
+
   ~Trust();
   Trust(const Trust&) = delete;
   Trust& operator=(const Trust&) = delete;
@@ -27,8 +31,9 @@ class Trust {
   struct State;
 
  private:
-  explicit Trust(std::unique_ptr<State> state);
+  Trust(std::unique_ptr<State> state, std::string source);
   std::unique_ptr<State> state_;
+  std::string source_;
 };
 
 }  // namespace smsotp::gateway::tls

@@ -7,6 +7,7 @@
 #include <boost/asio/write.hpp>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <variant>
@@ -14,7 +15,9 @@
 
 #include "gateway/tls/schannel/certificate_check.h"
 #include "gateway/tls/schannel/context.h"
+#include "gateway/tls/schannel/peer_facts.h"
 #include "gateway/tls/schannel/record_buffer.h"
+#include "platform/os_error.h"
 
 namespace smsotp::gateway::tls {
 
@@ -61,7 +64,10 @@ class SchannelStream final : public StreamHooks {
   using Next = std::variant<asio::ip::tcp::socket, Stream>;
 
   SchannelStream(SchannelContext& context, Next next)
-      : next_(std::move(next)), security_(*context.security), credentials_(&context.credentials) {}
+      : next_(std::move(next)),
+        owner_(context),
+        security_(context.security),
+        credentials_(&context.credentials) {}
   SchannelStream(const SchannelStream&) = delete;
   SchannelStream& operator=(const SchannelStream&) = delete;
   ~SchannelStream() override {
@@ -101,7 +107,28 @@ class SchannelStream final : public StreamHooks {
 
   // SChannel's status, or the certificate check's: a Windows error code either way.
   HandshakeFailure failure(const error_code& error) override { return error; }
-  void describe(PeerReport& /*into*/) override {}
+  void describe(PeerReport& into) override {
+    into.trust = "the Windows certificate store";
+    if (!owner_.note.empty()) into.notes.push_back(owner_.note);
+    if (!has_context_) return;
+    SecPkgContext_ConnectionInfo connection{};
+    if (security_.QueryContextAttributesW(&context_, SECPKG_ATTR_CONNECTION_INFO, &connection) ==
+        SEC_E_OK) {
+      into.version = protocol_name(connection.dwProtocol);
+    }
+    SecPkgContext_CipherInfo cipher{};
+    if (security_.QueryContextAttributesW(&context_, SECPKG_ATTR_CIPHER_INFO, &cipher) ==
+        SEC_E_OK) {
+      into.cipher = utf8_of(cipher.szCipherSuite);
+    }
+    PCCERT_CONTEXT presented = nullptr;
+    if (security_.QueryContextAttributesW(&context_, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &presented) ==
+        SEC_E_OK) {
+      describe_certificates(presented, into);
+      CertFreeCertificateContext(presented);
+    }
+    if (verdict_) into.verification = *verdict_ == 0 ? "ok" : platform::os_error_text(*verdict_);
+  }
 
  private:
   awaitable<Transfer> receive_plain(asio::mutable_buffer into) {
@@ -132,6 +159,9 @@ class SchannelStream final : public StreamHooks {
           records_.decrypted(plain, extra);
           // The peer's close_notify: what was decrypted before it is still handed out.
           if (status == SEC_I_CONTEXT_EXPIRED) closed_ = true;
+          // A TLS 1.2 server asking to renegotiate, or a TLS 1.3 server's messages after the
+          // handshake (session tickets, a key update), which SChannel reports alike: the
+          // handshake calls take the bytes that follow, and may have an answer to send.
           if (status == SEC_I_RENEGOTIATE) {
             if (const error_code failed = co_await negotiate()) co_return Transfer{failed, 0};
           }
@@ -167,10 +197,11 @@ class SchannelStream final : public StreamHooks {
     co_return Transfer{error_code(), n};
   }
 
-  // The handshake (or a renegotiation the server asked for), then the check of the server's
-  // certificate, which SChannel leaves to the program. Either way the client speaks first: a
-  // server that asks to renegotiate waits for the new ClientHello, which SChannel makes from
-  // what the record buffer holds (often nothing).
+  // The handshake (or a renegotiation the server asked for, or a TLS 1.3 message after the
+  // handshake), then the check of the server's certificate, which SChannel leaves to the
+  // program. Either way the client speaks first: a server that asks to renegotiate waits for the
+  // new ClientHello, which SChannel makes from what the record buffer holds (often nothing); a
+  // session ticket or key update is in that buffer already.
   awaitable<error_code> negotiate() {
     bool wait_for_peer = false;
     for (;;) {
@@ -200,6 +231,7 @@ class SchannelStream final : public StreamHooks {
         security_.QueryContextAttributesW(&context_, SECPKG_ATTR_STREAM_SIZES, &sizes_);
     if (status != SEC_E_OK) co_return status_error(status);
     const auto checked = check_server_certificate(security_, context_, server_name_);
+    verdict_ = checked ? 0 : checked.error();
     co_return checked ? error_code() : status_error(checked.error());
   }
 
@@ -253,6 +285,7 @@ class SchannelStream final : public StreamHooks {
   }
 
   Next next_;
+  const SchannelContext& owner_;
   const SecurityFunctionTableW& security_;
   CredHandle* credentials_;
   CtxtHandle context_{};
@@ -261,6 +294,7 @@ class SchannelStream final : public StreamHooks {
   SecPkgContext_StreamSizes sizes_{};
   std::wstring target_;
   std::wstring server_name_;
+  std::optional<std::int32_t> verdict_;  // the certificate check's status, 0 when it passed
   RecordBuffer records_;
 };
 

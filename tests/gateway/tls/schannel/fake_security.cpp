@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace smsotp::gateway::tls {
 
@@ -45,6 +46,14 @@ struct FakeCalls {
       give_token(output, "hello\n");
       return SEC_I_CONTINUE_NEEDED;
     }
+    if (current->post_handshake_due_) {
+      current->post_handshake_due_ = false;
+      const auto line = first_line(input->pBuffers[0]);
+      if (!line) return SEC_E_INCOMPLETE_MESSAGE;
+      if (*line == "key update") give_token(output, "key update\n");
+      leave_extra(input, line->size() + 1);
+      return SEC_E_OK;
+    }
     if (current->hello_due_) {
       current->hello_due_ = false;
       give_token(output, "hello\n");
@@ -76,6 +85,14 @@ struct FakeCalls {
       current->hello_due_ = true;
       return SEC_I_RENEGOTIATE;
     }
+    if (*line == "ticket" || *line == "key update") {
+      parts[0] = {0, SECBUFFER_STREAM_HEADER, bytes};
+      parts[1] = {0, SECBUFFER_DATA, bytes};
+      parts[2] = {0, SECBUFFER_STREAM_TRAILER, bytes};
+      parts[3] = {size, SECBUFFER_EXTRA, bytes};
+      current->post_handshake_due_ = true;
+      return SEC_I_RENEGOTIATE;
+    }
     return header == 5 ? SEC_E_OK : SEC_E_DECRYPT_FAILURE;
   }
 
@@ -90,7 +107,22 @@ struct FakeCalls {
       *static_cast<SecPkgContext_StreamSizes*>(buffer) = {5, 1, 16 * 1024, 4, 1};
       return SEC_E_OK;
     }
-    if (attribute == SECPKG_ATTR_REMOTE_CERT_CONTEXT && !current->certificates_.empty()) {
+    if (attribute == SECPKG_ATTR_CONNECTION_INFO && current->handshakes_ > 0) {
+      auto& info = *static_cast<SecPkgContext_ConnectionInfo*>(buffer);
+      info = {};
+      info.dwProtocol = current->tls13_ ? SP_PROT_TLS1_3_CLIENT : SP_PROT_TLS1_2_CLIENT;
+      return SEC_E_OK;
+    }
+    if (attribute == SECPKG_ATTR_CIPHER_INFO && current->handshakes_ > 0) {
+      auto& info = *static_cast<SecPkgContext_CipherInfo*>(buffer);
+      info = {};
+      const std::wstring_view name =
+          current->tls13_ ? L"TLS_AES_128_GCM_SHA256" : L"TLS_ECDHE_ECDSA_WITH_AES_128_GCM_SHA256";
+      std::copy(name.begin(), name.end(), info.szCipherSuite);
+      return SEC_E_OK;
+    }
+    if (attribute == SECPKG_ATTR_REMOTE_CERT_CONTEXT && !current->certificates_.empty() &&
+        current->handshakes_ > 0) {
       const std::size_t last = current->certificates_.size() - 1;
       *static_cast<PCCERT_CONTEXT*>(buffer) = CertDuplicateCertificateContext(
           current->certificates_[std::min(current->handshakes_ - 1, last)]);
@@ -105,10 +137,41 @@ struct FakeCalls {
   }
 
   static SECURITY_STATUS SEC_ENTRY delete_context(PCtxtHandle) { return SEC_E_OK; }
+
+  static SECURITY_STATUS SEC_ENTRY acquire(SEC_WCHAR*, SEC_WCHAR*, ULONG, void*, void* wanted,
+                                           SEC_GET_KEY_FN, void*, PCredHandle handle, PTimeStamp) {
+    const DWORD version = *static_cast<const DWORD*>(wanted);
+    const bool newer = version == SCH_CREDENTIALS_VERSION;
+    DWORD enabled = 0;
+    if (newer) {
+      const auto& credentials = *static_cast<const SCH_CREDENTIALS*>(wanted);
+      enabled = credentials.cTlsParameters == 1
+                    ? ~credentials.pTlsParameters[0].grbitDisabledProtocols
+                    : 0;
+    } else {
+      enabled = static_cast<const SCHANNEL_CRED*>(wanted)->grbitEnabledProtocols;
+    }
+    std::string request = newer ? "new" : "old";
+    for (const auto& [flag, name] : {std::pair{SP_PROT_TLS1_0_CLIENT, " 1.0"},
+                                     {SP_PROT_TLS1_1_CLIENT, " 1.1"},
+                                     {SP_PROT_TLS1_2_CLIENT, " 1.2"},
+                                     {SP_PROT_TLS1_3_CLIENT, " 1.3"}}) {
+      if (enabled & flag) request += name;
+    }
+    current->credential_requests_.push_back(request);
+    const bool granted = current->accepts_ == FakeSecurity::Accepts::kBoth ||
+                         (current->accepts_ == FakeSecurity::Accepts::kOlderFormOnly && !newer);
+    if (!granted) return SEC_E_ALGORITHM_MISMATCH;
+    current->tls13_ = newer;
+    *handle = {2, 2};
+    return SEC_E_OK;
+  }
+
+  static SECURITY_STATUS SEC_ENTRY free_credentials(PCredHandle) { return SEC_E_OK; }
 };
 
-FakeSecurity::FakeSecurity(std::vector<PCCERT_CONTEXT> certificates)
-    : certificates_(std::move(certificates)) {
+FakeSecurity::FakeSecurity(std::vector<PCCERT_CONTEXT> certificates, Accepts accepts)
+    : certificates_(std::move(certificates)), accepts_(accepts) {
   table_.dwVersion = SECURITY_SUPPORT_PROVIDER_INTERFACE_VERSION;
   table_.InitializeSecurityContextW = FakeCalls::initialize;
   table_.DecryptMessage = FakeCalls::decrypt;
@@ -116,6 +179,8 @@ FakeSecurity::FakeSecurity(std::vector<PCCERT_CONTEXT> certificates)
   table_.QueryContextAttributesW = FakeCalls::query;
   table_.FreeContextBuffer = FakeCalls::free_buffer;
   table_.DeleteSecurityContext = FakeCalls::delete_context;
+  table_.AcquireCredentialsHandleW = FakeCalls::acquire;
+  table_.FreeCredentialsHandle = FakeCalls::free_credentials;
   current = this;
 }
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Loopback TLS 1.2 servers for the Windows TLS tests, with certificates made at start.
+"""Loopback TLS servers for the Windows TLS tests, with certificates made at start.
 
   tls_servers.py start DIR   makes a CA and server certificates in DIR, starts one server per
                              flavour in the background (for at most ten minutes) and writes
@@ -79,7 +79,9 @@ def make_identities(directory):
     wrong_name = issue(ca_key, ca, ["gateway.example"], NOW - DAY, NOW + 30 * DAY)
     untrusted = issue(stranger_key, stranger, ["localhost"], NOW - DAY, NOW + 30 * DAY)
     tls12 = (ssl.TLSVersion.TLSv1_2, ssl.TLSVersion.TLSv1_2)
-    # flavour: (key, chain sent, versions)
+    # TLS 1.0 signs with SHA-1, which only the lowest security level lets through.
+    tls10 = (ssl.TLSVersion.TLSv1, ssl.TLSVersion.TLSv1, "DEFAULT:@SECLEVEL=0")
+    # flavour: (key, chain sent, versions[, cipher list])
     return {
         "good": (good[0], [good[1]], tls12),
         "noclose": (good[0], [good[1]], tls12),
@@ -89,6 +91,7 @@ def make_identities(directory):
         "unknownissuer": (untrusted[0], [untrusted[1]], tls12),
         "untrustedroot": (untrusted[0], [untrusted[1], stranger], tls12),
         "tls13only": (good[0], [good[1]], (ssl.TLSVersion.TLSv1_3, ssl.TLSVersion.TLSv1_3)),
+        "tls10only": (good[0], [good[1]], tls10),
     }
 
 
@@ -168,10 +171,12 @@ def serve(listener, context, flavour, directory):
 
 def run(directory):
     lines = []
-    for flavour, (key, chain, (low, high)) in make_identities(directory).items():
+    for flavour, (key, chain, versions) in make_identities(directory).items():
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        if len(versions) > 2:
+            context.set_ciphers(versions[2])
         context.load_cert_chain(write_identity(directory, flavour, key, chain))
-        context.minimum_version, context.maximum_version = low, high
+        context.minimum_version, context.maximum_version = versions[0], versions[1]
         listener = socket.socket()
         listener.bind(("127.0.0.1", 0))
         listener.listen(16)

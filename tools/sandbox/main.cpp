@@ -13,7 +13,7 @@
 #include "tools/sandbox/log_queue.h"
 #include "tools/sandbox/options.h"
 #include "tools/sandbox/platform/https.h"
-#include "tools/sandbox/platform/process_setup.h"
+#include "tools/sandbox/platform/standard_streams.h"
 #include "tools/sandbox/server.h"
 #include "tools/sandbox/stop_signals.h"
 
@@ -44,6 +44,10 @@ struct Outcome {
 };
 
 Outcome run(const Options& options) {
+  // As smsotp readies itself: descriptors 0 to 2 kept for the console, so that no socket takes
+  // the place of a closed one and gets the log, and a client that goes away while it is answered
+  // costs its connection a write error, never the process.
+  smsotp::platform::prepare_process();
   std::optional<Https> https;
   if (options.https) {
     auto started = start_https(options.cert_dir);
@@ -51,35 +55,26 @@ Outcome run(const Options& options) {
     https.emplace(std::move(*started));
   }
 
-  ignore_broken_pipes();
   // Outlives the server and its connections, which write to it.
   LogQueue log(stdout, kLogQueueBytes);
   asio::io_context io(1);
-  Server server(io,
-                {.behaviour = {.send_path = options.path,
-                               .credential = options.credential,
-                               .status = options.status,
-                               .redirect = options.redirect,
-                               .max_recipients = options.max_recipients,
-                               .https = options.https},
-                 .limits = {.max_messages = options.max_messages, .max_bytes = options.max_bytes},
-                 .idle_timeout = options.idle_timeout,
-                 .handshake_timeout = options.handshake_timeout},
-                https ? https->tls : nullptr,
-                {.write = [&log](std::string_view line) { log.push(line); },
-                 .dropped = [&log] { return log.dropped(); }});
-  const auto address = asio::ip::make_address(options.bind);
-  const auto bound = server.listen({address, options.port});
-  if (!bound) return {fail(bound.error())};
-  const std::string host = address.is_v6() ? "[" + options.bind + "]" : options.bind;
-  const std::string base_url =
-      fmt::format("{}://{}:{}", options.https ? "https" : "http", host, bound->port());
-  server.set_base_url(base_url, bound->port());
-  server.start();
-
+  const auto server = Server::start(
+      io, {asio::ip::make_address(options.bind), options.port},
+      {.behaviour = {.send_path = options.path,
+                     .credential = options.credential,
+                     .status = options.status,
+                     .redirect = options.redirect,
+                     .max_recipients = options.max_recipients},
+       .limits = {.max_messages = options.max_messages, .max_bytes = options.max_bytes},
+       .idle_timeout = options.idle_timeout,
+       .handshake_timeout = options.handshake_timeout},
+      https ? https->tls : nullptr,
+      {.write = [&log](std::string_view line) { log.push(line); },
+       .dropped = [&log] { return log.dropped(); }});
+  if (!server) return {fail(server.error())};
   const StopSignals stop_signals(io);
 
-  log.push(fmt::format("smsotp-sandbox listening on {}/", base_url));
+  log.push(fmt::format("smsotp-sandbox listening on {}/", server->base_url()));
   if (https) log.push(fmt::format("CA file: {}", https->ca_file.string()));
   io.run();
   return {0, !log.close(std::chrono::seconds(1))};

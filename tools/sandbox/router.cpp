@@ -216,23 +216,33 @@ Response inbox_page(const Behaviour& behaviour, const MessageStore& store,
   return response;
 }
 
+// 503, for a client to try again in a second.
+Handled too_busy(std::string_view error, std::chrono::system_clock::time_point now) {
+  Handled handled{error_response(503, error),
+                  {fmt::format("{} refused with 503: {}", utc_timestamp(now), error)}};
+  handled.response.set(http::field::retry_after, "1");
+  return handled;
+}
+
 // A page from `answers`, or 503 while the answers that clients have not taken yet hold too much.
 Handled shared_page(PendingAnswers& answers, const std::string& key, std::size_t size_bound,
                     const std::function<Response()>& build,
                     std::chrono::system_clock::time_point now) {
   if (auto answer = answers.share(key, size_bound, build)) return {std::move(*answer), {}};
-  constexpr std::string_view kError =
-      "too many answers are waiting for their clients to read them; try again shortly";
-  Handled handled{error_response(503, kError),
-                  {fmt::format("{} refused with 503: {}", utc_timestamp(now), kError)}};
-  handled.response.set(http::field::retry_after, "1");
-  return handled;
+  return too_busy("too many answers are waiting for their clients to read them; try again shortly",
+                  now);
 }
 
 }  // namespace
 
 Response bad_request(std::string_view error) {
   return error_response(400, error);
+}
+
+Handled refuse_upload(std::chrono::system_clock::time_point now) {
+  Handled handled = too_busy("too many request bodies are under way; try again shortly", now);
+  handled.response.keep_alive(false);
+  return handled;
 }
 
 Handled handle_request(const Request& request, const Behaviour& behaviour, MessageStore& store,

@@ -47,4 +47,8 @@ Handled handle_request(const Request& request, const Behaviour& behaviour, Messa
 // The answer to a request that could not be read as HTTP at all.
 Response bad_request(std::string_view error);
 
+// The answer to a request whose body the upload budget has no room for: 503, and the connection
+// closes rather than take the body in.
+Handled refuse_upload(std::chrono::system_clock::time_point now);
+
 }  // namespace smsotp::sandbox

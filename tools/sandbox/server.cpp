@@ -5,44 +5,70 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/system/errc.hpp>
 #include <chrono>
 #include <exception>
+#include <optional>
 
+#include "tools/sandbox/connection_slots.h"
+#include "tools/sandbox/platform/descriptors.h"
 #include "tools/sandbox/serve_requests.h"
 #include "tools/sandbox/tls_layer.h"
 
 namespace smsotp::sandbox {
 
 namespace asio = boost::asio;
-namespace beast = boost::beast;
 using asio::ip::tcp;
 
 namespace {
 
-// Pauses accepting when the process is out of descriptors, instead of retrying at full speed
-// while no connection closes.
+// Pauses accepting when the system is out of descriptors all the same (other processes took
+// them), instead of retrying at full speed while no connection closes.
 constexpr auto kAcceptBackoff = std::chrono::milliseconds(100);
 
-asio::awaitable<void> serve_plain(tcp::socket socket, std::shared_ptr<Server::Shared> shared) {
-  beast::tcp_stream stream(std::move(socket));
-  co_await serve_requests(stream, shared);
-  boost::system::error_code ignored;
-  stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+// Descriptors kept free beyond those that connections take (see ConnectionSlots).
+constexpr std::size_t kSpareDescriptors = 16;
+
+// `slot` is held until the connection goes.
+asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<ServerState> state,
+                                       std::shared_ptr<const TlsLayer> tls,
+                                       [[maybe_unused]] ConnectionSlots::Slot slot) {
+  std::optional<Connection> connection;
+  if (!tls) {
+    connection.emplace(Connection::plain(std::move(socket)));
+  } else {
+    auto secured = co_await tls->accept(std::move(socket), state->settings.handshake_timeout);
+    if (!secured) {
+      state->log.write(fmt::format("{} TLS handshake failed: {}", now_text(), secured.error()));
+      co_return;
+    }
+    connection.emplace(std::move(*secured));
+  }
+  co_await serve_requests(*connection, *state);
+  co_await connection->close();
 }
 
-asio::awaitable<void> accept_loop(tcp::acceptor& acceptor, std::shared_ptr<Server::Shared> shared) {
-  asio::steady_timer pause(acceptor.get_executor());
+asio::awaitable<void> accept_loop(std::shared_ptr<tcp::acceptor> acceptor,
+                                  std::shared_ptr<ServerState> state,
+                                  std::shared_ptr<const TlsLayer> tls, ConnectionSlots slots) {
+  asio::steady_timer pause(acceptor->get_executor());
   bool paused = false;
+  bool told_limit = false;  // once is enough: it stays what it is
   for (;;) {
-    auto [error, socket] = co_await acceptor.async_accept(kAwaitTuple);
-    if (error == asio::error::operation_aborted) co_return;
+    if (slots.full() && !told_limit) {
+      state->log.write(fmt::format(
+          "{} {} connections open, as many as the descriptor limit allows; others wait their turn",
+          now_text(), slots.taken()));
+      told_limit = true;
+    }
+    ConnectionSlots::Slot slot = co_await slots.take();
+    auto [error, socket] = co_await acceptor->async_accept(kAwaitTuple);
+    if (!acceptor->is_open()) co_return;
     if (error == asio::error::no_descriptors ||
         error == boost::system::errc::too_many_files_open_in_system) {
       if (!paused) {
-        shared->log.write(fmt::format("{} cannot accept connections: {}; retrying every {} ms",
-                                      now_text(), error.message(), kAcceptBackoff.count()));
+        state->log.write(fmt::format("{} cannot accept connections: {}; retrying every {} ms",
+                                     now_text(), error.message(), kAcceptBackoff.count()));
       }
       paused = true;
       pause.expires_after(kAcceptBackoff);
@@ -57,54 +83,68 @@ asio::awaitable<void> accept_loop(tcp::acceptor& acceptor, std::shared_ptr<Serve
     boost::system::error_code ignored;
     socket.set_option(tcp::socket::send_buffer_size(static_cast<int>(kSmallAnswerBytes)), ignored);
     // One connection's fault ends that connection, never the server.
-    const auto report = [shared](const std::exception_ptr& fault) {
+    const auto report = [state](const std::exception_ptr& fault) {
       if (!fault) return;
       try {
         std::rethrow_exception(fault);
       } catch (const std::exception& error) {
-        shared->log.write(fmt::format("{} connection failed: {}", now_text(), error.what()));
+        state->log.write(fmt::format("{} connection failed: {}", now_text(), error.what()));
       }
     };
-    const auto executor = acceptor.get_executor();
-    if (shared->tls) {
-      asio::co_spawn(executor, shared->tls->serve(std::move(socket), shared), report);
-    } else {
-      asio::co_spawn(executor, serve_plain(std::move(socket), shared), report);
-    }
+    asio::co_spawn(acceptor->get_executor(),
+                   serve_connection(std::move(socket), state, tls, std::move(slot)), report);
   }
+}
+
+// "127.0.0.1:8025", "[::1]:8025".
+std::string authority(const tcp::endpoint& endpoint) {
+  const auto address = endpoint.address().to_string();
+  return endpoint.address().is_v6() ? fmt::format("[{}]:{}", address, endpoint.port())
+                                    : fmt::format("{}:{}", address, endpoint.port());
 }
 
 }  // namespace
 
-Server::Server(asio::io_context& io, ServerSettings settings, std::shared_ptr<const TlsLayer> tls,
-               Logger log)
-    : io_(io), acceptor_(io) {
-  const StoreLimits limits = settings.limits;
-  const std::size_t answer_budget = settings.answer_budget;
-  shared_ = std::make_shared<Shared>(Shared{std::move(settings), MessageStore(limits),
-                                            PendingAnswers(answer_budget), std::move(tls),
-                                            std::move(log)});
-}
-
-Result<tcp::endpoint, std::string> Server::listen(const tcp::endpoint& endpoint) {
+Result<Server, std::string> Server::start(asio::io_context& io, const tcp::endpoint& endpoint,
+                                          ServerSettings settings,
+                                          std::shared_ptr<const TlsLayer> tls, Logger log) {
+  auto acceptor = std::make_shared<tcp::acceptor>(io);
   boost::system::error_code error;
   const auto fail = [&] {
-    const auto address = endpoint.address().to_string();
-    const auto host = endpoint.address().is_v6() ? "[" + address + "]" : address;
-    return failure(
-        fmt::format("cannot listen on {}:{}: {}", host, endpoint.port(), error.message()));
+    return failure(fmt::format("cannot listen on {}: {}", authority(endpoint), error.message()));
   };
-  if (acceptor_.open(endpoint.protocol(), error)) return fail();
-  if (acceptor_.set_option(tcp::acceptor::reuse_address(true), error)) return fail();
-  if (acceptor_.bind(endpoint, error)) return fail();
-  if (acceptor_.listen(asio::socket_base::max_listen_connections, error)) return fail();
-  const auto bound = acceptor_.local_endpoint(error);
+  if (acceptor->open(endpoint.protocol(), error)) return fail();
+  if (acceptor->set_option(tcp::acceptor::reuse_address(true), error)) return fail();
+  if (acceptor->bind(endpoint, error)) return fail();
+  if (acceptor->listen(asio::socket_base::max_listen_connections, error)) return fail();
+  const auto bound = acceptor->local_endpoint(error);
   if (error) return fail();
-  return bound;
+
+  std::string base_url = fmt::format("{}://{}", tls ? "https" : "http", authority(bound));
+  settings.behaviour.https = tls != nullptr;
+  settings.behaviour.port = bound.port();
+  settings.behaviour.base_url = base_url;
+  const StoreLimits limits = settings.limits;
+  const std::size_t answer_budget = settings.answer_budget;
+  const std::size_t upload_budget = settings.upload_budget;
+  auto state = std::make_shared<ServerState>(
+      ServerState{std::move(settings), MessageStore(limits), PendingAnswers(answer_budget),
+                  UploadBudget(upload_budget), std::move(log)});
+  std::optional<std::size_t> most_connections;
+  if (const auto free = free_descriptors()) {
+    most_connections = *free > kSpareDescriptors ? *free - kSpareDescriptors : 1;
+  }
+  asio::co_spawn(io,
+                 accept_loop(acceptor, std::move(state), std::move(tls),
+                             ConnectionSlots(io.get_executor(), most_connections)),
+                 asio::detached);
+  return Server(std::move(acceptor), std::move(base_url));
 }
 
-void Server::start() {
-  asio::co_spawn(io_, accept_loop(acceptor_, shared_), asio::detached);
+Server::~Server() {
+  if (!acceptor_) return;
+  boost::system::error_code ignored;
+  acceptor_->close(ignored);
 }
 
 }  // namespace smsotp::sandbox

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "common/result.h"
@@ -22,6 +24,7 @@ class TlsLayer;  // tools/sandbox/tls_layer.h
 using LogWriter = std::function<void(std::string_view line)>;
 
 struct ServerSettings {
+  // Its base URL, port and scheme are the server's to fill in.
   Behaviour behaviour;
   StoreLimits limits;
   // A connection closes when a request takes this long to arrive or a response to be taken.
@@ -30,6 +33,9 @@ struct ServerSettings {
   // A new page is built only while the pages that clients have not taken yet hold less than this
   // (see PendingAnswers). One page is at most 8 MiB and a message more.
   std::size_t answer_budget = std::size_t{16} << 20;
+  // A request body is taken in only while the bodies under way come to at most this (see
+  // UploadBudget).
+  std::size_t upload_budget = std::size_t{16} << 20;
 };
 
 struct Logger {
@@ -39,35 +45,27 @@ struct Logger {
 
 class Server {
  public:
-  // `tls` null: plain HTTP.
-  Server(boost::asio::io_context& io, ServerSettings settings, std::shared_ptr<const TlsLayer> tls,
-         Logger log);
+  // Listens on `endpoint` and accepts connections, serving them on `io`'s thread while it runs;
+  // `tls` null serves plain HTTP. Fails with a description that names the endpoint.
+  static Result<Server, std::string> start(boost::asio::io_context& io,
+                                           const boost::asio::ip::tcp::endpoint& endpoint,
+                                           ServerSettings settings,
+                                           std::shared_ptr<const TlsLayer> tls, Logger log);
 
-  // Binds and listens; fails with a description that names the endpoint.
-  Result<boost::asio::ip::tcp::endpoint, std::string> listen(
-      const boost::asio::ip::tcp::endpoint& endpoint);
+  // Stops accepting; connections already open are served while `io` runs.
+  ~Server();
+  Server(Server&& other) noexcept = default;
+  Server& operator=(Server&& other) = delete;
 
-  // The behaviour's base URL is only known once the port is; call before start().
-  void set_base_url(std::string base_url, std::uint16_t port) {
-    shared_->settings.behaviour.base_url = std::move(base_url);
-    shared_->settings.behaviour.port = port;
-  }
-
-  // Accepts connections until the io_context stops.
-  void start();
-
-  struct Shared {
-    ServerSettings settings;
-    MessageStore store;
-    PendingAnswers answers;
-    std::shared_ptr<const TlsLayer> tls;
-    Logger log;
-  };
+  // "http://127.0.0.1:8025", as clients are to name it.
+  const std::string& base_url() const { return base_url_; }
 
  private:
-  boost::asio::io_context& io_;
-  boost::asio::ip::tcp::acceptor acceptor_;
-  std::shared_ptr<Shared> shared_;
+  Server(std::shared_ptr<boost::asio::ip::tcp::acceptor> acceptor, std::string base_url)
+      : acceptor_(std::move(acceptor)), base_url_(std::move(base_url)) {}
+
+  std::shared_ptr<boost::asio::ip::tcp::acceptor> acceptor_;
+  std::string base_url_;
 };
 
 }  // namespace smsotp::sandbox

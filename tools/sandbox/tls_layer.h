@@ -4,9 +4,11 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <memory>
+#include <chrono>
+#include <string>
 
-#include "tools/sandbox/server.h"
+#include "common/result.h"
+#include "tools/sandbox/connection.h"
 
 namespace smsotp::sandbox {
 
@@ -14,10 +16,10 @@ class TlsLayer {
  public:
   virtual ~TlsLayer() = default;
 
-  // Serves one accepted connection: the handshake within the handshake timeout, then its requests
-  // (serve_requests.h), then the closing exchange.
-  virtual boost::asio::awaitable<void> serve(boost::asio::ip::tcp::socket socket,
-                                             std::shared_ptr<Server::Shared> shared) const = 0;
+  // The handshake on an accepted socket, within `timeout`; the connection once it is done, or the
+  // library's text of why it failed. The connection's closing exchange is held to `timeout` too.
+  virtual boost::asio::awaitable<Result<Connection, std::string>> accept(
+      boost::asio::ip::tcp::socket socket, std::chrono::steady_clock::duration timeout) const = 0;
 };
 
 }  // namespace smsotp::sandbox

@@ -8,6 +8,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -187,26 +188,31 @@ TEST(SandboxSharedSink, ClosesConnectionsThatIdleOrStallTheHandshake) {
   }
 }
 
-// How many of `sockets` have no bytes to read by the deadline. Nothing is read.
-std::size_t wait_for_bytes(std::vector<tcp::socket>& sockets, std::chrono::seconds limit) {
+// How many of `sockets` have no bytes to read by the deadline, or once no more than `enough` have
+// none. Nothing is read.
+std::size_t wait_for_bytes(std::vector<tcp::socket>& sockets, std::chrono::seconds limit,
+                           std::size_t enough = 0) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::vector<pollfd> waiting;
   for (auto& s : sockets) waiting.push_back({s.native_handle(), POLLIN, 0});
-  while (!waiting.empty() && std::chrono::steady_clock::now() < deadline) {
+  while (waiting.size() > enough && std::chrono::steady_clock::now() < deadline) {
     ::poll(waiting.data(), waiting.size(), 100);
     std::erase_if(waiting, [](const pollfd& fd) { return fd.revents != 0; });
   }
   return waiting.size();
 }
 
-// The status of the answer to `request`, sent on a connection of its own, if it came whole
-// within `limit`.
-std::optional<unsigned> status_within(const RunningSandbox& sandbox, const std::string& request,
-                                      std::chrono::milliseconds limit) {
-  asio::io_context io;
-  tcp::socket socket(io);
-  socket.connect({asio::ip::make_address(sandbox.host()), sandbox.port()});
-  asio::write(socket, asio::buffer(request));
+// Whether `answer` holds a whole response head and as much body as it announces.
+bool is_whole(const std::string& answer) {
+  const auto head_end = answer.find("\r\n\r\n");
+  if (head_end == std::string::npos) return false;
+  const auto length = answer.find("Content-Length: ");
+  if (length == std::string::npos || length > head_end) return true;
+  return answer.size() >= head_end + 4 + std::stoul(answer.substr(length + 16));
+}
+
+// The status of the answer that `socket` receives whole within `limit`, if it does.
+std::optional<unsigned> status_of_answer(tcp::socket& socket, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::string answer;
   for (;;) {
@@ -221,9 +227,21 @@ std::optional<unsigned> status_within(const RunningSandbox& sandbox, const std::
     const auto n = socket.read_some(asio::buffer(buffer), error);
     if (error) break;
     answer.append(buffer, n);
+    if (is_whole(answer)) break;
   }
   if (!answer.starts_with("HTTP/1.1 ")) return std::nullopt;
   return static_cast<unsigned>(std::stoul(answer.substr(9, 3)));
+}
+
+// The status of the answer to `request`, sent on a connection of its own, if it came whole
+// within `limit`.
+std::optional<unsigned> status_within(const RunningSandbox& sandbox, const std::string& request,
+                                      std::chrono::milliseconds limit) {
+  asio::io_context io;
+  tcp::socket socket(io);
+  socket.connect({asio::ip::make_address(sandbox.host()), sandbox.port()});
+  asio::write(socket, asio::buffer(request));
+  return status_of_answer(socket, limit);
 }
 
 // The peak resident memory of a process, from /proc.
@@ -274,6 +292,72 @@ TEST(SandboxSharedSink, ClientsThatNeverReadAPageHoldOneCopyAndHoldUpNobody) {
   if (kPeakMemoryMeansSomething) {
     EXPECT_LT(peak_kib(sandbox.pid()), (kStoreMib + kMarginMib) * 1024);
   }
+}
+
+TEST(SandboxSharedSink, StalledUploadsHoldAtMostTheUploadBudgetAndHoldUpNobody) {
+  constexpr std::size_t kMarginMib = 64;  // as the manual page and the README state
+  const RunningSandbox sandbox({"--max-mib=1"});
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(sandbox.port()) + "\r\n";
+  const std::string head = "POST /api/v2.04/send/sms HTTP/1.1\r\n" + host +
+                           "Content-Type: application/json\r\nContent-Length: 1048575\r\n\r\n";
+  asio::io_context io;
+  const tcp::endpoint endpoint(asio::ip::make_address(sandbox.host()), sandbox.port());
+  // Each sends all but the last byte of its body. The sandbox takes in 16 MiB of bodies at a
+  // time: 16 of these, and the others are refused, as many times over as held them before.
+  std::vector<tcp::socket> uploads;
+  for (int i = 0; i < 100; ++i) {
+    auto& socket = uploads.emplace_back(io);
+    socket.connect(endpoint);
+    boost::system::error_code ignored;  // a refused one closes before it has taken the body
+    asio::write(socket, asio::buffer(head + std::string(1048574, ' ')), ignored);
+  }
+  ASSERT_EQ(wait_for_bytes(uploads, std::chrono::seconds(20), 16), 16u);
+  std::size_t refused = 0;
+  for (auto& socket : uploads) {
+    pollfd fd{socket.native_handle(), POLLIN, 0};
+    if (::poll(&fd, 1, 0) == 0) continue;
+    EXPECT_EQ(status_of_answer(socket, std::chrono::seconds(10)), 503u);
+    ++refused;
+  }
+  EXPECT_EQ(refused, 84u);
+
+  // A small send still gets through, and so does a page.
+  EXPECT_EQ(exchange(sandbox, send_request("Hi", 1)).result_int(), 200u);
+  EXPECT_EQ(status_within(sandbox,
+                          "GET /messages?limit=1 HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n",
+                          std::chrono::seconds(3)),
+            200u);
+  EXPECT_NE(sandbox.log_once_it_holds("refused with 503: too many request bodies")
+                .find("refused with 503: too many request bodies are under way"),
+            std::string::npos);
+  if (kPeakMemoryMeansSomething) {
+    // Before, the 100 held 100 MiB.
+    EXPECT_LT(peak_kib(sandbox.pid()), (1 + kMarginMib) * 1024);
+  }
+}
+
+TEST(SandboxSharedSink, ServesEveryClientWhenDescriptorsRunShort) {
+  // More clients at once than the process has descriptors for; each reads its answer, then goes.
+  RunningSandbox sandbox({}, Console::file,
+                         Launcher{.program = built_program("tools/sandbox/smsotp-sandbox"),
+                                  .name = "smsotp-sandbox",
+                                  .command = {"prlimit", "--nofile=64"}});
+  const std::string request =
+      "GET /messages HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(sandbox.port()) + "\r\n\r\n";
+  asio::io_context io;
+  const tcp::endpoint endpoint(asio::ip::make_address(sandbox.host()), sandbox.port());
+  std::vector<tcp::socket> clients;
+  for (int i = 0; i < 150; ++i) {
+    clients.emplace_back(io).connect(endpoint);
+    asio::write(clients.back(), asio::buffer(request));
+  }
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    ASSERT_EQ(status_of_answer(clients[i], std::chrono::seconds(10)), 200u) << i;
+    clients[i].close();
+  }
+  EXPECT_NE(sandbox.log().find("as many as the descriptor limit allows"), std::string::npos);
+  const auto stopped = sandbox.stop(SIGTERM);
+  EXPECT_EQ(stopped.status, 0) << sandbox.log();
 }
 
 TEST(SandboxSharedSink, AWideSendLogsEachRecipientWithTheTextCut) {

@@ -1,4 +1,4 @@
-#include "tools/sandbox/platform/process_setup.h"
+#include "tools/sandbox/platform/standard_streams.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -13,8 +13,5 @@ void prepare_standard_streams() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
 }
-
-// A write to a closed connection is a plain error here.
-void ignore_broken_pipes() {}
 
 }  // namespace smsotp::sandbox

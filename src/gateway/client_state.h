@@ -1,6 +1,7 @@
 #pragma once
 // What a client holds from its creation on: the TLS context (whose library and trust the first
-// TLS connection sets up), and the proxy settings that every connection's route is chosen from.
+// TLS connection sets up), the proxy settings that every connection's route is chosen from, and
+// the run's trace.
 
 #include <memory>
 #include <optional>
@@ -9,7 +10,9 @@
 #include "gateway/proxy/choose_route.h"
 #include "gateway/proxy/no_proxy.h"
 #include "gateway/proxy/route.h"
+#include "gateway/proxy/system_proxies.h"
 #include "gateway/tls/context.h"
+#include "trace/trace.h"
 
 namespace smsotp::gateway {
 
@@ -17,6 +20,8 @@ struct ClientState {
   std::unique_ptr<tls::Context> tls;
   const proxy::SystemProxies* proxies = nullptr;
   std::optional<proxy::NoProxyList> no_proxy;
+  trace::Trace* trace = nullptr;  // the run's, never null; off unless SMSOTP_TRACE asks
+  const proxy::ProxySources* proxy_sources = nullptr;  // how `proxies` came to be
 };
 
 }  // namespace smsotp::gateway

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/result.h"
+#include "trace/trace.h"
 
 namespace smsotp::gateway {
 
@@ -16,7 +17,8 @@ struct HttpClient {
 };
 
 // Creates the TLS context, installs its trust and reads the proxy settings. Fails with the
-// cause's description when the TLS context or its trust cannot be set up.
-Result<HttpClient, std::string> create_client();
+// cause's description when the TLS context or its trust cannot be set up. The client's
+// connections are told to `trace`, which must outlive it.
+Result<HttpClient, std::string> create_client(trace::Trace& trace);
 
 }  // namespace smsotp::gateway

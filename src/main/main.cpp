@@ -1,5 +1,6 @@
 #include <exception>
 
+#include "main/diagnostics.h"
 #include "main/leak_check.h"
 #include "main/report.h"
 #include "main/run_sequence.h"
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
 
   const auto workers = worker_count_from_environment();
   if (!workers) reporter.end(unrecoverable_failure(workers.error()));
+  auto diagnostics = diagnostics_from_environment();
+  if (!diagnostics) reporter.end(unrecoverable_failure(diagnostics.error()));
   std::optional<Runtime> runtime;
   try {
     runtime.emplace(*workers);
@@ -26,7 +29,7 @@ int main(int argc, char** argv) {
   }
 
   const std::vector<std::string> arguments = platform::command_line_arguments(argc, argv);
-  const RunEnd end = run_sequence(runtime->context(), console, reporter, arguments);
+  const RunEnd end = run_sequence(runtime->context(), console, reporter, arguments, *diagnostics);
   // Only a finished run waits for the workers; after the other ends they end with the process.
   // Destroying the runtime also ends the name resolver's thread, which frees its resolver state.
   if (std::holds_alternative<Finished>(end)) {

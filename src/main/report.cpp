@@ -82,6 +82,11 @@ void Reporter::outcome(const gateway::SendOutcome& outcome, std::string_view rec
   }
 }
 
+void Reporter::dry_run(std::string_view url, std::string_view route, std::source_location where) {
+  line("Dry run: reached " + std::string(url) + ' ' + std::string(route) + "; nothing was sent",
+       where);
+}
+
 void Reporter::end(const RunEnd& end) {
   const EndReport report = end_report(end);
   if (report.output_line) line(*report.output_line, std::source_location::current());

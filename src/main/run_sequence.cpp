@@ -2,7 +2,9 @@
 
 #include "common/white_space.h"
 #include "gateway/exchange.h"
+#include "gateway/failure_texts.h"
 #include "gateway/http_client.h"
+#include "gateway/status_text.h"
 #include "main/arguments.h"
 #include "message/code_text.h"
 #include "message/one_time_code.h"
@@ -42,12 +44,40 @@ Result<Recipe, UnrecoverableFailure> take_recipient_and_text(platform::Console& 
   return Recipe{};
 }
 
+void trace_outcome(trace::Trace& trace, const gateway::SendOutcome& sent) {
+  trace.note([&] {
+    if (!sent) return "Outcome: transport failure: " + gateway::one_line_text(sent.error());
+    return "Outcome: response " + gateway::render_status(sent->status) +
+           (gateway::is_success(sent->status) ? " (success)" : " (refusal)");
+  });
+}
+
+// Steps 6 and 7 of a dry run: as far as a send goes before it writes the request, then one line.
+RunEnd dry_run(boost::asio::io_context& runtime, Reporter& reporter, trace::Trace& trace,
+               const gateway::HttpClient& client, gateway::BuiltRequest& request) {
+  auto reached = request ? gateway::reach_gateway(runtime, client, std::move(*request))
+                         : gateway::Reach(failure(gateway::url_fault_error(request.error())));
+  if (!reached) {
+    const gateway::SendOutcome failed = failure(reached.error());
+    trace_outcome(trace, failed);
+    reporter.outcome(failed, {}, {});
+    return Finished{std::move(reached).error()};
+  }
+  trace.note("Outcome: dry run, nothing was sent");
+  reporter.dry_run(reached->url, reached->route);
+  return Finished{};
+}
+
 }  // namespace
 
 RunEnd run_sequence(boost::asio::io_context& runtime, platform::Console& console,
-                    Reporter& reporter, const std::vector<std::string>& arguments) {
+                    Reporter& reporter, const std::vector<std::string>& arguments,
+                    Diagnostics& diagnostics) {
+  trace::Trace& trace = diagnostics.trace;
+  trace_banner(trace);
+
   // 1. Configuration.
-  auto loaded = config::load_settings();
+  auto loaded = config::load_settings(trace);
   if (!loaded) {
     if (auto* missing = std::get_if<config::MissingFile>(&loaded.error())) return *missing;
     return unrecoverable_failure(std::get<config::SettingsFailure>(loaded.error()).message);
@@ -77,14 +107,16 @@ RunEnd run_sequence(boost::asio::io_context& runtime, platform::Console& console
   auto built = gateway::build_send_request(loaded->request_url, settings.Auth,
                                            std::move(recipe->text), std::move(recipe->recipient));
   if (!built) return unrecoverable_failure(built.error());
-  const auto client = gateway::create_client();
+  const auto client = gateway::create_client(trace);
   if (!client) return unrecoverable_failure("Client::new(): " + client.error());
 
   // 6. Send; a request whose URL did not parse fails without being sent.
   gateway::BuiltRequest& request = *built;
+  if (diagnostics.dry_run) return dry_run(runtime, reporter, trace, *client, request);
   const gateway::SendOutcome sent =
       request ? gateway::exchange_request(runtime, *client, std::move(*request))
               : gateway::url_fault_outcome(request.error());
+  trace_outcome(trace, sent);
 
   // 7. Report.
   reporter.outcome(sent, sent_recipient, sent_text);

@@ -22,6 +22,7 @@ struct ClientState {
   std::optional<proxy::NoProxyList> no_proxy;
   trace::Trace* trace = nullptr;  // the run's, never null; off unless SMSOTP_TRACE asks
   const proxy::ProxySources* proxy_sources = nullptr;  // how `proxies` came to be
+  const char* no_proxy_variable = "NO_PROXY";          // the one `no_proxy` was read from
 };
 
 }  // namespace smsotp::gateway

@@ -52,8 +52,7 @@ std::string headers_named(const std::vector<std::string>& names) {
 
 }  // namespace
 
-void trace_proxy_settings(trace::Trace& trace, const ClientState& client,
-                          const char* no_proxy_variable) {
+void trace_proxy_settings(trace::Trace& trace, const ClientState& client) {
   if (!trace.on()) return;
   for (const auto& [scheme, proxy] : *client.proxies) {
     if (!proxy.credentials) continue;
@@ -64,7 +63,7 @@ void trace_proxy_settings(trace::Trace& trace, const ClientState& client,
     for (const std::string& note : client.proxy_sources->notes) trace.note("Proxy: " + note);
   }
   if (client.no_proxy) {
-    trace.note(std::string("Bypass list from ") + no_proxy_variable + ": " +
+    trace.note(std::string("Bypass list from ") + client.no_proxy_variable + ": " +
                std::to_string(client.no_proxy->addresses.size() + client.no_proxy->networks.size() +
                               client.no_proxy->domains.size()) +
                " entries");
@@ -95,7 +94,8 @@ std::string route_text(const ClientState& client, const url::Url& target,
   const std::string_view host = target.host ? std::string_view(target.host->text) : "";
   if (client.no_proxy) {
     if (const auto entry = client.no_proxy->bypassing_entry(host)) {
-      return text + "direct, the bypass list's entry " + *entry + " matches " + std::string(host);
+      return text + "direct, " + client.no_proxy_variable + ' ' + *entry + " matches " +
+             std::string(host);
     }
   }
   return text + "direct, no proxy is set for " + target.scheme;

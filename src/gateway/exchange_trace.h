@@ -18,8 +18,7 @@
 namespace smsotp::gateway {
 
 // The proxy settings as they were read, and their passwords learnt as secrets.
-void trace_proxy_settings(trace::Trace& trace, const ClientState& client,
-                          const char* no_proxy_variable);
+void trace_proxy_settings(trace::Trace& trace, const ClientState& client);
 
 // "Route to URL: through the http proxy 127.0.0.1:3128 (from HTTPS_PROXY)", "...: direct
 // (NO_PROXY entry "localhost" matches)", "...: direct (no proxy set for https)".

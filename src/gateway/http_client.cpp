@@ -12,12 +12,11 @@ Result<HttpClient, std::string> create_client(trace::Trace& trace) {
   if (!tls) return failure(std::move(tls).error());
   state->tls = std::move(*tls);
   state->proxies = &proxy::system_proxies();
-  const char* no_proxy_variable = nullptr;
-  state->no_proxy = proxy::read_no_proxy(&no_proxy_variable);
+  state->no_proxy = proxy::read_no_proxy(&state->no_proxy_variable);
   state->trace = &trace;
   if (trace.on()) {
     state->proxy_sources = &proxy::system_proxy_sources();
-    trace_proxy_settings(trace, *state, no_proxy_variable);
+    trace_proxy_settings(trace, *state);
   }
   return HttpClient{std::move(state)};
 }

@@ -37,12 +37,12 @@ std::optional<std::string> NoProxyList::bypassing_entry(std::string_view host) c
     if (std::ranges::find(addresses, *ip) != addresses.end())
       return "the address " + std::string(host);
     if (std::ranges::any_of(networks, [&](const IpNetwork& n) { return n.contains(*ip); })) {
-      return "a network holding " + std::string(host);
+      return "a network entry holding " + std::string(host);
     }
-    return std::string("\"*\"");
+    return std::string("entry \"*\"");
   }
   for (const std::string& d : domains) {
-    if (domain_matches(d, host)) return "\"" + d + "\"";
+    if (domain_matches(d, host)) return "entry \"" + d + "\"";
   }
   return std::nullopt;
 }

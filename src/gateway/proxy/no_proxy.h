@@ -21,8 +21,8 @@ struct NoProxyList {
   // "." boundary (".example.com" and "example.com" both cover "a.example.com"). Comparisons are
   // byte for byte. "*" bypasses every host.
   bool bypasses(std::string_view host) const;
-  // Which entry bypasses `host`, as a trace shows it ("\".example.com\"", "the address
-  // 10.0.0.1"); nullopt when none does.
+  // Which entry bypasses `host`, as a trace shows it ("entry \".example.com\"", "entry
+  // 10.0.0.1", "a network entry holding 10.0.0.1"); nullopt when none does.
   std::optional<std::string> bypassing_entry(std::string_view host) const;
 };
 

@@ -75,7 +75,9 @@ RegistryProxy::~RegistryProxy() {
   run_in_prefix({"reg", "delete", kInternetSettings, "/v", "ProxyServer", "/f"});
 }
 
-TrustedRoot::TrustedRoot(const TestCa& ca) : pem_(dir_.write("root.pem", ca.root().cert_pem)) {
+TrustedRoot::TrustedRoot(const TestCa& ca) : TrustedRoot(ca.root().cert_pem) {}
+
+TrustedRoot::TrustedRoot(const std::string& root_pem) : pem_(dir_.write("root.pem", root_pem)) {
   run_in_prefix({(windows_build / "tests/wine/add_root.exe").string(), "add", pem_.string()});
 }
 

@@ -50,7 +50,7 @@ struct Hop {
   trace::Trace& trace;
   bool dry_run;
   HopTimes times;
-  proxy::Route route;  // as chosen for this connection
+  proxy::Route route;  // as chosen for this connection, kept for a dry run only
 };
 
 // The whole request: head and body, in one piece so that it leaves in one write.
@@ -292,7 +292,7 @@ awaitable<HopResult> through_proxy(const ClientState& client, Stream& proxy,
 awaitable<HopResult> send_hop(const ClientState& client, const HttpRequest& request, Hop& hop) {
   const url::Url& target = request.url;
   const proxy::Route route = proxy::choose_route(target, *client.proxies, client.no_proxy);
-  hop.route = route;
+  if (hop.dry_run) hop.route = route;  // for the line that says how the gateway was reached
   hop.trace.note([&] { return route_text(client, target, route); });
   const std::string bytes = wire_bytes(request, route);
   const std::string& connect_host = route ? route->host.text : target.host->text;

@@ -24,7 +24,8 @@ std::string_view url_password(std::string_view url) {
                                          : authority.substr(colon + 1, at - colon - 1);
 }
 
-void trace_settings(trace::Trace& trace, const IniSection& config, const LoadedSettings& loaded) {
+[[gnu::cold]] void trace_settings(trace::Trace& trace, const IniSection& config,
+                                  const LoadedSettings& loaded) {
   if (!trace.on()) return;
   trace.add_secret(loaded.settings.Auth);
   trace.add_secret(url_password(loaded.request_url));

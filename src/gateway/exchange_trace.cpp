@@ -13,8 +13,10 @@ constexpr const char* kPhaseNames[] = {"resolve", "connect",         "tunnel",
                                        "TLS",     "request written", "first response byte"};
 static_assert(std::size(kPhaseNames) == HopTimes::kPhases);
 
-double milliseconds(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
+// "12.3 ms", without the floating-point formatting that a trace would otherwise link in.
+std::string milliseconds(std::chrono::steady_clock::duration d) {
+  const auto tenths = std::chrono::duration_cast<std::chrono::microseconds>(d).count() / 100;
+  return std::to_string(tenths / 10) + '.' + std::to_string(tenths % 10) + " ms";
 }
 
 // The value of header `name` in the head's lines (the last one wins), or nullopt.
@@ -226,9 +228,9 @@ std::string HopTimes::text() const {
   std::string text = "Times:";
   for (std::size_t i = 0; i < phases_.size(); ++i) {
     if (phases_[i])
-      text += fmt::format(" {} {:.1f} ms,", kPhaseNames[i], milliseconds(*phases_[i]));
+      text += std::string(" ") + kPhaseNames[i] + ' ' + milliseconds(*phases_[i]) + ',';
   }
-  return text + fmt::format(" total {:.1f} ms", milliseconds(last_ - start_));
+  return text + " total " + milliseconds(last_ - start_);
 }
 
 }  // namespace smsotp::gateway

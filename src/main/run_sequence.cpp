@@ -53,8 +53,9 @@ void trace_outcome(trace::Trace& trace, const gateway::SendOutcome& sent) {
 }
 
 // Steps 6 and 7 of a dry run: as far as a send goes before it writes the request, then one line.
-RunEnd dry_run(boost::asio::io_context& runtime, Reporter& reporter, trace::Trace& trace,
-               const gateway::HttpClient& client, gateway::BuiltRequest& request) {
+[[gnu::cold]] RunEnd dry_run(boost::asio::io_context& runtime, Reporter& reporter,
+                             trace::Trace& trace, const gateway::HttpClient& client,
+                             gateway::BuiltRequest& request) {
   auto reached = request ? gateway::reach_gateway(runtime, client, std::move(*request))
                          : gateway::Reach(failure(gateway::url_fault_error(request.error())));
   if (!reached) {

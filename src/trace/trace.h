@@ -38,7 +38,7 @@ class Trace {
   template <class Make>
   requires std::invocable<Make&>
   void note(Make&& make) {
-    if (on()) emit('*', make());
+    if (on()) made('*', make);
   }
   // One "> " or "< " line per line of `bytes`; a CR LF or LF ends a line.
   void sent(std::string_view bytes) {
@@ -53,7 +53,12 @@ class Trace {
   void add_secret(std::string_view secret);
 
  private:
-  void emit(char marker, std::string_view bytes);
+  // Out of line and cold, so that a trace's code stays off the pages a run without one touches.
+  [[gnu::cold]] void emit(char marker, std::string_view bytes);
+  template <class Make>
+  [[gnu::cold, gnu::noinline]] void made(char marker, Make& make) {
+    emit(marker, make());
+  }
 
   std::unique_ptr<TraceOutput> output_;
   std::chrono::steady_clock::time_point start_;

@@ -76,9 +76,7 @@ std::string escaped(std::string_view bytes) {
   constexpr char kHex[] = "0123456789ABCDEF";
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
-    if (c == '\\') {
-      out += "\\\\";
-    } else if ((byte < 0x20 && c != '\t') || byte == 0x7F || (byte >= 0x80 && !keep_high)) {
+    if ((byte < 0x20 && c != '\t') || byte == 0x7F || (byte >= 0x80 && !keep_high)) {
       out += "\\x";
       out += kHex[byte >> 4];
       out += kHex[byte & 0xF];

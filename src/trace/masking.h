@@ -15,7 +15,7 @@ namespace smsotp::trace {
 std::string masked(std::string_view line, const std::vector<std::string>& secrets);
 
 // Bytes shown on one line: C0 controls, DEL, and every byte from 0x80 when the line is not
-// valid UTF-8, written as "\xNN"; a backslash as "\\".
+// valid UTF-8, written as "\xNN". A backslash stays as it is, so that Windows paths read as such.
 std::string escaped(std::string_view bytes);
 
 }  // namespace smsotp::trace

@@ -70,11 +70,13 @@ TEST_F(WindowsSandbox, RefusesHttpsWithTheUsageStatus) {
 
 // The trace of smsotp.exe sending over HTTPS to the Linux sandbox, its root in the prefix's store:
 // the same lines as on Linux but for the system's own texts, kept in their own golden file.
-TEST_F(WindowsSandbox, WindowsTraceGoldenHttpsSend) {
+TEST(WindowsTraceGolden, HttpsSendToTheLinuxSandbox) {
+  if (const std::string why = windows_run_unavailable(); !why.empty()) GTEST_SKIP() << why;
   const RunningSandbox sandbox({"--https", "--credential", "dXNlcjpwYXNz"});
   const TrustedRoot root(file_text(*sandbox.ca_file()));
   GatewayRun run(
-      GatewaySettings{.host_url = sandbox.base_url() + "/", .api_url = "api/v2.04/send/sms"},
+      GatewaySettings{.host_url = "https://localhost:" + std::to_string(sandbox.port()) + "/",
+                      .api_url = "api/v2.04/send/sms"},
       wine_launcher());
   run.env()["SMSOTP_TRACE"] = "1";
   const auto r = run.run();

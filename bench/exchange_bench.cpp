@@ -8,7 +8,10 @@
 // Process-level figures: median wall time, CPU time (user + system, from wait4) and peak
 // resident memory, and the medians of the ratios of runs made back to back.
 //
-// Usage: exchange_bench [runs]   (default 100 of each)
+// - the same HTTPS POST with SMSOTP_TRACE set to a file, against the same without it, and
+//   against a previous build of smsotp when its path is given.
+//
+// Usage: exchange_bench [runs] [previous-smsotp]   (default 100 of each)
 
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +72,39 @@ int main(int argc, char** argv) {
   print_medians("floor_client", floor);
   print_ratios("smsotp", ours, "curl", theirs);
   print_ratios("smsotp", ours, "floor_client", floor);
+
+  // What a trace to a file adds; and this build against a previous one, run in the same folder
+  // (and so with the same INI file) from a folder of its own.
+  auto traced_env = env;
+  traced_env["SMSOTP_TRACE"] = (dir.path() / "trace.log").string();
+  fs::path previous;
+  if (argc > 2) {
+    fs::create_directory(dir.path() / "previous");
+    previous = dir.path() / "previous" / "smsotp";
+    fs::copy_file(argv[2], previous);
+  }
+  std::vector<Sample> again, traced, before;
+  for (int i = 0; i < runs; ++i) {
+    again.push_back(spawn({smsotp.string(), "+15550100", "Hello"}, env, dir.path()));
+    traced.push_back(spawn({smsotp.string(), "+15550100", "Hello"}, traced_env, dir.path()));
+    if (!previous.empty()) {
+      before.push_back(spawn({previous.string(), "+15550100", "Hello"}, env, dir.path()));
+    }
+    if (!check_status("smsotp", again.back(), 0, i) ||
+        !check_status("smsotp traced", traced.back(), 0, i) ||
+        (!previous.empty() && !check_status("previous smsotp", before.back(), 0, i))) {
+      return 1;
+    }
+  }
+  std::printf("HTTPS POST to loopback, %d runs each: SMSOTP_TRACE to a file%s\n", runs,
+              previous.empty() ? "" : ", and a previous build");
+  print_medians("smsotp", again);
+  print_medians("smsotp traced", traced);
+  print_ratios("smsotp traced", traced, "smsotp", again);
+  if (!previous.empty()) {
+    print_medians("previous", before);
+    print_ratios("smsotp", again, "previous", before);
+  }
 
   ScriptedServer plain_server(http_reply("200 OK"));
   const TempDir plain_dir;

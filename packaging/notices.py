@@ -14,7 +14,7 @@ import textwrap
 from dataclasses import dataclass
 
 SOURCE = pathlib.Path(__file__).resolve().parent.parent
-LICENSES = SOURCE / "packaging" / "licenses"
+LICENSE_TEXTS = SOURCE / "packaging" / "licenses"
 
 
 @dataclass(frozen=True)
@@ -101,7 +101,7 @@ def expat_text():
 
 def licence_text(short, build):
     licence = LICENCES[short]
-    body = (LICENSES / licence.text).read_text(encoding="utf-8") if licence.text else expat_text()
+    body = (LICENSE_TEXTS / licence.text).read_text(encoding="utf-8") if licence.text else expat_text()
     preamble = licence.preamble.format(gpl=GPL_WHERE[build])
     return (preamble + "\n\n" if preamble else "") + body.strip("\n")
 

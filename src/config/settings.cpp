@@ -7,13 +7,56 @@
 
 namespace smsotp::config {
 
-Result<LoadedSettings, SettingsError> load_settings() {
+namespace {
+
+constexpr const char* kKeys[] = {"CompanyName", "Auth", "HostURL", "ApiURL", "PromptClose"};
+
+// The password of "scheme://user:password@host" in the URL as written, if any.
+std::string_view url_password(std::string_view url) {
+  const std::size_t scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos) return {};
+  const std::string_view rest = url.substr(scheme_end + 3);
+  const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  const std::size_t at = authority.rfind('@');
+  if (at == std::string_view::npos) return {};
+  const std::size_t colon = authority.substr(0, at).find(':');
+  return colon == std::string_view::npos ? std::string_view()
+                                         : authority.substr(colon + 1, at - colon - 1);
+}
+
+[[gnu::cold]] void trace_settings(trace::Trace& trace, const IniSection& config,
+                                  const LoadedSettings& loaded) {
+  if (!trace.on()) return;
+  trace.add_secret(loaded.settings.Auth);
+  trace.add_secret(url_password(loaded.request_url));
+  std::string found;
+  std::string missing;
+  for (const char* key : kKeys) {
+    std::string& list = config.get(key) ? found : missing;
+    if (!list.empty()) list += ", ";
+    list += key;
+  }
+  trace.note("Keys found: " + (found.empty() ? "none" : found));
+  trace.note("Keys missing: " + (missing.empty() ? "none" : missing));
+  trace.note("Request URL: " + loaded.request_url);
+}
+
+}  // namespace
+
+Result<LoadedSettings, SettingsError> load_settings(trace::Trace& trace) {
   const auto stem = executable_stem();
-  if (!stem) return LoadedSettings{};
+  if (!stem) {
+    trace.note("Configuration: the executable's name gives no file name; no file is looked for");
+    return LoadedSettings{};
+  }
 
   // No directory part: the file is looked for in the working directory.
   const std::string path = *stem + ".ini";
-  if (!platform::is_existing_file(path)) return failure(SettingsError(MissingFile{path}));
+  if (!platform::is_existing_file(path)) {
+    trace.note([&] { return "Configuration file: none at " + platform::full_path(path); });
+    return failure(SettingsError(MissingFile{path}));
+  }
+  trace.note([&] { return "Configuration file: " + platform::full_path(path); });
   const auto document = load_ini_file(path);
   if (!document) {
     return failure(SettingsError(SettingsFailure{describe_load_error(path, document.error())}));
@@ -23,7 +66,9 @@ Result<LoadedSettings, SettingsError> load_settings() {
     return failure(SettingsError(
         SettingsFailure{path + ": no [Config] section: expected a value, found none"}));
   }
-  return read_config_section(*config);
+  LoadedSettings loaded = read_config_section(*config);
+  trace_settings(trace, *config, loaded);
+  return loaded;
 }
 
 }  // namespace smsotp::config

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "trace/trace.h"
 
 namespace smsotp::config {
 
@@ -39,7 +40,9 @@ struct SettingsFailure {
 using SettingsError = std::variant<MissingFile, SettingsFailure>;
 
 // The configuration step. Writes nothing: what it found missing is in its answer. Without a stem
-// of the executable's name no file is looked for and every value stays empty.
-Result<LoadedSettings, SettingsError> load_settings();
+// of the executable's name no file is looked for and every value stays empty. `trace` is told
+// the file's full path, the keys found and missing (never Auth's value, which it learns to mask)
+// and the request URL.
+Result<LoadedSettings, SettingsError> load_settings(trace::Trace& trace);
 
 }  // namespace smsotp::config

@@ -27,23 +27,23 @@ enum class SendRefusal {
 // The step of connecting that failed, before any TLS or tunnel.
 enum class ConnectStep { kResolve, kConnect, kOpenSocket, kLast = kOpenSocket };
 
-struct ConnectorFailure {
+struct SocketFailure {
   ConnectStep step;
   boost::system::error_code error;
 };
 
 // No connection to the target could be set up: "error trying to connect", above the reason.
-struct ConnectFailure {
-  std::variant<ConnectorFailure, proxy::TunnelFailure, tls::HandshakeFailure> reason;
+struct NoConnection {
+  std::variant<SocketFailure, proxy::TunnelFailure, tls::HandshakeFailure> reason;
 };
 
 // Writing the request or reading the response head failed on the open connection.
-struct ConnectionFailure {
+struct TransferFailure {
   boost::system::error_code error;
 };
 
 using Cause =
-    std::variant<url::UrlFault, SendRefusal, ConnectFailure, ConnectionFailure, HeadFault>;
+    std::variant<url::UrlFault, SendRefusal, NoConnection, TransferFailure, HeadFault>;
 
 struct ClientError {
   ErrorKind kind = ErrorKind::kRequest;

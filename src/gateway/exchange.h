@@ -5,6 +5,7 @@
 #include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <optional>
+#include <string>
 
 #include "gateway/http_client.h"
 #include "gateway/send_outcome.h"
@@ -24,5 +25,22 @@ SendOutcome exchange_request(boost::asio::io_context& runtime, const HttpClient&
 
 // Whether the failure is the time limit's.
 bool timed_out(const ClientError& error);
+
+// A dry run reached the gateway: the URL it would have sent to, and the route ("directly", or
+// "through host:port").
+struct Reached {
+  std::string url;
+  std::string route;
+};
+
+using Reach = Result<Reached, ClientError>;
+
+// The dry run of exchange_request: the same route, connection, tunnel and TLS handshake with its
+// certificate check, then the connection is closed without a byte of the request written (an
+// http URL stops once connected). It fails exactly as the exchange would have on the way.
+// Within `limit` as exchange_request is.
+Reach reach_gateway(boost::asio::io_context& runtime, const HttpClient& client,
+                    HttpRequest request,
+                    std::optional<std::chrono::nanoseconds> limit = std::nullopt);
 
 }  // namespace smsotp::gateway

@@ -153,11 +153,11 @@ std::string dump_of(const tls::LibraryFailure& failure) {
   return dump + ")";
 }
 
-std::string text_of(const ConnectorFailure& failure) {
+std::string text_of(const SocketFailure& failure) {
   return fmt::format("{}: {}", row(kConnectSteps, failure.step).text, text_of(failure.error));
 }
 
-std::string dump_of(const ConnectorFailure& failure) {
+std::string dump_of(const SocketFailure& failure) {
   return fmt::format("ConnectError({}, {})",
                      quoted_escaping_controls(row(kConnectSteps, failure.step).text),
                      dump_of(failure.error));
@@ -196,10 +196,10 @@ std::string dump_of(SendRefusal refusal) {
 }
 
 // The links that hold others.
-std::string text_of(const ConnectFailure& failure);
-std::string dump_of(const ConnectFailure& failure);
-std::string text_of(const ConnectionFailure& failure);
-std::string dump_of(const ConnectionFailure& failure);
+std::string text_of(const NoConnection& failure);
+std::string dump_of(const NoConnection& failure);
+std::string text_of(const TransferFailure& failure);
+std::string dump_of(const TransferFailure& failure);
 
 template <class... Alternatives>
 std::string text_of(const std::variant<Alternatives...>& link) {
@@ -211,19 +211,19 @@ std::string dump_of(const std::variant<Alternatives...>& link) {
   return std::visit([](const auto& alternative) { return dump_of(alternative); }, link);
 }
 
-std::string text_of(const ConnectFailure& failure) {
+std::string text_of(const NoConnection& failure) {
   return fmt::format("{}: {}", kConnectText, text_of(failure.reason));
 }
 
-std::string dump_of(const ConnectFailure& failure) {
+std::string dump_of(const NoConnection& failure) {
   return fmt::format("HttpError(Connect, {})", dump_of(failure.reason));
 }
 
-std::string text_of(const ConnectionFailure& failure) {
+std::string text_of(const TransferFailure& failure) {
   return fmt::format("{}: {}", kConnectionText, text_of(failure.error));
 }
 
-std::string dump_of(const ConnectionFailure& failure) {
+std::string dump_of(const TransferFailure& failure) {
   return fmt::format("HttpError(Io, {})", dump_of(failure.error));
 }
 

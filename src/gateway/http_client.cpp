@@ -1,17 +1,23 @@
 #include "gateway/http_client.h"
 
 #include "gateway/client_state.h"
+#include "gateway/exchange_trace.h"
 #include "gateway/proxy/process_settings.h"
 
 namespace smsotp::gateway {
 
-Result<HttpClient, std::string> create_client() {
+Result<HttpClient, std::string> create_client(trace::Trace& trace) {
   auto state = std::make_shared<ClientState>();
   auto tls = tls::Context::create();
   if (!tls) return failure(std::move(tls).error());
   state->tls = std::move(*tls);
   state->proxies = &proxy::system_proxies();
-  state->no_proxy = proxy::read_no_proxy();
+  state->no_proxy = proxy::read_no_proxy(&state->no_proxy_variable);
+  state->trace = &trace;
+  if (trace.on()) {
+    state->proxy_sources = &proxy::system_proxy_sources();
+    trace_proxy_settings(trace, *state);
+  }
   return HttpClient(std::move(state));
 }
 

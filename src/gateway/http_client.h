@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/result.h"
+#include "trace/trace.h"
 
 namespace smsotp::gateway {
 
@@ -27,6 +28,7 @@ class HttpClient {
 
 // Creates the TLS context, installs its trust and reads the proxy settings. Fails with the TLS
 // layer's description when the TLS library or its trust cannot be set up, before any connection.
-Result<HttpClient, std::string> create_client();
+// The client's connections are told to `trace`, which must outlive it.
+Result<HttpClient, std::string> create_client(trace::Trace& trace);
 
 }  // namespace smsotp::gateway

@@ -49,6 +49,8 @@ class ResponseHeadReader {
   std::optional<HeadResult> feed(std::string_view bytes);
   // The peer closed the connection before a result.
   HeadResult finish();
+  // After a final head: the bytes received beyond it, the start of the body.
+  std::string_view rest() const { return pending_; }
 
  private:
   struct Parser;

@@ -1,6 +1,7 @@
 #include <exception>
 
 #include "main/arguments.h"
+#include "main/diagnostics.h"
 #include "main/leak_check.h"
 #include "main/report.h"
 #include "main/run_sequence.h"
@@ -30,6 +31,8 @@ int main(int argc, char** argv) {
   if (!workers) reporter.end(unrecoverable_failure(workers.error()));
   const auto time_limit = time_limit_from_environment();
   if (!time_limit) reporter.end(unrecoverable_failure(time_limit.error()));
+  auto diagnostics = diagnostics_from_environment();
+  if (!diagnostics) reporter.end(unrecoverable_failure(diagnostics.error()));
   std::optional<Runtime> runtime;
   try {
     runtime.emplace(*workers);
@@ -37,7 +40,8 @@ int main(int argc, char** argv) {
     reporter.end(unrecoverable_failure(std::string("Failed building the Runtime: ") + e.what()));
   }
 
-  const RunEnd end = run_sequence(runtime->context(), console, reporter, arguments, *time_limit);
+  const RunEnd end = run_sequence(runtime->context(), console, reporter, arguments, *time_limit,
+                                  *diagnostics);
   // Only a finished run waits for the workers; after the other ends they end with the process,
   // and so they do after a send cut off by its time limit, which may have left a name resolution
   // that never returns. Destroying the runtime also ends the name resolver's thread, which frees

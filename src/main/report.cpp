@@ -27,7 +27,7 @@ std::string diagnostic(const UnrecoverableFailure& failure) {
 // After the standard-output line, if any: a failure to write standard error is ignored, as
 // there is nowhere left to report it.
 [[noreturn]] void close_process(const EndReport& report) {
-  if (!report.error_text.empty()) platform::write_error_line(report.error_text);
+  if (!report.error_text.empty()) platform::write_error_text(report.error_text);
   std::fflush(stdout);
   std::_Exit(report.status);
 }
@@ -87,6 +87,11 @@ void Reporter::outcome(const gateway::SendOutcome& outcome, std::string_view rec
     line("Successfully sent " + std::string(recipient) + " the message: " + std::string(text),
          where);
   }
+}
+
+void Reporter::dry_run(std::string_view url, std::string_view route, std::source_location where) {
+  line("Dry run: reached " + std::string(url) + ' ' + std::string(route) + "; nothing was sent",
+       where);
 }
 
 void Reporter::end(const RunEnd& end) {

@@ -61,6 +61,11 @@ class Reporter {
   void outcome(const gateway::SendOutcome& outcome, std::string_view recipient,
                std::string_view text, std::source_location where = std::source_location::current());
 
+  // The one line of a dry run that reached the gateway: "Dry run: reached {url} {route}; nothing
+  // was sent", `route` being "directly" or "through host:port".
+  void dry_run(std::string_view url, std::string_view route,
+               std::source_location where = std::source_location::current());
+
   // Writes the end's lines, flushes standard output and ends the process with the end's status.
   // It does not wait for the runtime: after a missing-file stop or an unrecoverable failure its
   // workers are still running, and they end with the process.

@@ -2,7 +2,9 @@
 
 #include "common/white_space.h"
 #include "gateway/exchange.h"
+#include "gateway/failure_texts.h"
 #include "gateway/http_client.h"
+#include "gateway/status_text.h"
 #include "main/arguments.h"
 #include "message/code_text.h"
 #include "message/one_time_code.h"
@@ -11,21 +13,21 @@ namespace smsotp {
 
 namespace {
 
-struct Recipe {
+struct Delivery {
   std::string recipient;
   std::string text;
 };
 
-Result<Recipe, UnrecoverableFailure> take_recipient_and_text(platform::Console& console,
+Result<Delivery, UnrecoverableFailure> take_recipient_and_text(platform::Console& console,
                                                              Reporter& reporter,
                                                              const std::vector<std::string>& args,
                                                              const config::Settings& settings,
                                                              std::uint32_t code) {
   switch (select_mode(args.size())) {
     case Mode::kFreeText:
-      return Recipe{args[1], args[2]};
+      return Delivery{args[1], args[2]};
     case Mode::kCodeText:
-      return Recipe{args[1], message::compose_code_text(settings.CompanyName, code)};
+      return Delivery{args[1], message::compose_code_text(settings.CompanyName, code)};
     case Mode::kPrompt: {
       reporter.number_prompt();
       auto line = console.read_line();
@@ -33,7 +35,7 @@ Result<Recipe, UnrecoverableFailure> take_recipient_and_text(platform::Console& 
         return failure(
             unrecoverable_failure("Failed to read the mobile number line: " + line.error()));
       }
-      return Recipe{std::string(trim_white_space(*line)),
+      return Delivery{std::string(trim_white_space(*line)),
                     message::compose_code_text(settings.CompanyName, code)};
     }
     case Mode::kNone:
@@ -46,13 +48,41 @@ Result<Recipe, UnrecoverableFailure> take_recipient_and_text(platform::Console& 
                             std::to_string(given) + " arguments; nothing was sent"));
 }
 
+void trace_outcome(trace::Trace& trace, const gateway::SendOutcome& sent) {
+  trace.note([&] {
+    if (!sent) return "Outcome: transport failure: " + gateway::one_line_text(sent.error());
+    return "Outcome: response " + gateway::render_status(sent->status) +
+           (gateway::is_success(sent->status) ? " (success)" : " (refusal)");
+  });
+}
+
+// Steps 6 and 7 of a dry run: as far as a send goes before it writes the request, then one line.
+[[gnu::cold]] RunEnd dry_run(boost::asio::io_context& runtime, Reporter& reporter,
+                             trace::Trace& trace, const gateway::HttpClient& client,
+                             gateway::BuiltRequest& request, const TimeLimit& time_limit) {
+  auto reached = request ? gateway::reach_gateway(runtime, client, std::move(*request), time_limit)
+                         : gateway::Reach(failure(gateway::url_fault_error(request.error())));
+  if (!reached) {
+    const gateway::SendOutcome failed = failure(reached.error());
+    trace_outcome(trace, failed);
+    reporter.outcome(failed, {}, {});
+    return Finished{std::move(reached).error()};
+  }
+  trace.note("Outcome: dry run, nothing was sent");
+  reporter.dry_run(reached->url, reached->route);
+  return Finished{};
+}
+
 }  // namespace
 
 RunEnd run_sequence(boost::asio::io_context& runtime, platform::Console& console,
                     Reporter& reporter, const std::vector<std::string>& arguments,
-                    const TimeLimit& time_limit) {
+                    const TimeLimit& time_limit, Diagnostics& diagnostics) {
+  trace::Trace& trace = diagnostics.trace;
+  trace_banner(trace);
+
   // 1. Configuration.
-  auto loaded = config::load_settings();
+  auto loaded = config::load_settings(trace);
   if (!loaded) {
     if (auto* missing = std::get_if<config::MissingFile>(&loaded.error())) return *missing;
     return unrecoverable_failure(std::get<config::SettingsFailure>(loaded.error()).message);
@@ -72,24 +102,26 @@ RunEnd run_sequence(boost::asio::io_context& runtime, platform::Console& console
   }
 
   // 4. Mode.
-  auto recipe = take_recipient_and_text(console, reporter, arguments, settings, code);
-  if (!recipe) return std::move(recipe).error();
+  auto delivery = take_recipient_and_text(console, reporter, arguments, settings, code);
+  if (!delivery) return std::move(delivery).error();
 
   // 5. Request; the success line repeats what was handed over. The credential is checked
   // before the client exists.
-  const std::string sent_recipient = recipe->recipient;
-  const std::string sent_text = recipe->text;
+  const std::string sent_recipient = delivery->recipient;
+  const std::string sent_text = delivery->text;
   auto built = gateway::build_send_request(loaded->request_url, settings.Auth,
-                                           std::move(recipe->text), std::move(recipe->recipient));
+                                           std::move(delivery->text), std::move(delivery->recipient));
   if (!built) return unrecoverable_failure(built.error());
-  const auto client = gateway::create_client();
+  const auto client = gateway::create_client(trace);
   if (!client) return unrecoverable_failure("Client::new(): " + client.error());
 
   // 6. Send; a request whose URL did not parse fails without being sent.
   gateway::BuiltRequest& request = *built;
+  if (diagnostics.dry_run) return dry_run(runtime, reporter, trace, *client, request, time_limit);
   const gateway::SendOutcome sent =
       request ? gateway::exchange_request(runtime, *client, std::move(*request), time_limit)
               : gateway::url_fault_outcome(request.error());
+  trace_outcome(trace, sent);
 
   // 7. Report.
   reporter.outcome(sent, sent_recipient, sent_text);

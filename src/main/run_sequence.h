@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "main/diagnostics.h"
 #include "main/report.h"
 #include "main/time_limit.h"
 #include "platform/console.h"
@@ -13,9 +14,10 @@ namespace smsotp {
 
 // `arguments` holds the program's path first; `time_limit` bounds the send. The lines of the
 // steps go to `reporter` as they happen; the end, unrecoverable failures included, is returned
-// for the reporter to close with.
+// for the reporter to close with. `diagnostics` may trace the run, or make it a dry run that
+// stops before the request is written.
 RunEnd run_sequence(boost::asio::io_context& runtime, platform::Console& console,
                     Reporter& reporter, const std::vector<std::string>& arguments,
-                    const TimeLimit& time_limit);
+                    const TimeLimit& time_limit, Diagnostics& diagnostics);
 
 }  // namespace smsotp

@@ -38,8 +38,10 @@ std::vector<std::string> usage_lines() {
   };
 }
 
+std::string program_version() { return "smsotp " SMSOTP_VERSION; }
+
 std::vector<std::string> version_lines() {
-  return {"smsotp " SMSOTP_VERSION, "TLS library: " + gateway::tls::library_text()};
+  return {program_version(), "TLS library: " + gateway::tls::library_text()};
 }
 
 }  // namespace smsotp

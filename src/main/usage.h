@@ -10,6 +10,9 @@ namespace smsotp {
 // statuses and where the manual is.
 std::vector<std::string> usage_lines();
 
+// "smsotp <version>", as both "--version" and the trace begin.
+std::string program_version();
+
 // "smsotp <version>", then the TLS library in use.
 std::vector<std::string> version_lines();
 

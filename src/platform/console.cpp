@@ -28,7 +28,7 @@ Result<std::string, std::string> Console::read_line() {
   return input_.take_line();
 }
 
-void write_error_line(std::string_view text) {
+void write_error_text(std::string_view text) {
   (void)write_standard(OutputStream::kError, text);
 }
 

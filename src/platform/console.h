@@ -31,6 +31,6 @@ class Console {
 void hold_standard_streams();
 
 // Writes a whole line to standard error, ignoring failures.
-void write_error_line(std::string_view text);
+void write_error_text(std::string_view text);
 
 }  // namespace smsotp::platform

@@ -14,6 +14,9 @@ namespace smsotp::platform {
 // is not a directory.
 bool is_existing_file(const std::string& path);
 
+// `path` joined to the working directory when it is relative; `path` itself when that fails.
+std::string full_path(const std::string& path);
+
 // A file open for reading; other processes may go on reading, writing or deleting it.
 class InputFile {
  public:

@@ -38,7 +38,7 @@ TEST(ClientErrorText, OneLineAndDetailedShapes) {
        "error sending request for url (https://gw.example:8443/sms?x#f): operation timed out",
        "ClientError { kind: Request, url: " + url_dump + ", source: TimedOut }"},
       {{ErrorKind::kRequest, gateway,
-        ConnectFailure{ConnectorFailure{
+        NoConnection{SocketFailure{
             ConnectStep::kConnect,
             boost::system::error_code(refused, boost::system::system_category())}}},
        "error sending request for url (https://gw.example:8443/sms?x#f): error trying to "
@@ -49,7 +49,7 @@ TEST(ClientErrorText, OneLineAndDetailedShapes) {
            std::to_string(refused) + ", kind: ConnectionRefused, message: \"" + refused_message +
            "\" })) }"},
       {{ErrorKind::kRequest, gateway,
-        ConnectFailure{proxy::TunnelFailure(proxy::TunnelRefusal::kUnsuccessful)}},
+        NoConnection{proxy::TunnelFailure(proxy::TunnelRefusal::kUnsuccessful)}},
        "error sending request for url (https://gw.example:8443/sms?x#f): error trying to "
        "connect: unsuccessful tunnel",
        "ClientError { kind: Request, url: " + url_dump +
@@ -74,7 +74,7 @@ TEST(ClientErrorText, EachCauseReadsAsOperatorsSeeIt) {
   using proxy::TunnelRefusal;
   using tls::HandshakeFailure;
   using tls::LibraryFailure;
-  const auto connect = [](auto reason) -> Cause { return ConnectFailure{std::move(reason)}; };
+  const auto connect = [](auto reason) -> Cause { return NoConnection{std::move(reason)}; };
   const LibraryFailure expired{167772294, "SSL routines", "certificate verify failed",
                                LibraryFailure::CertificateVerdict{10, "certificate has expired"}};
   const struct {
@@ -103,11 +103,11 @@ TEST(ClientErrorText, EachCauseReadsAsOperatorsSeeIt) {
       {HeadFault::kBadVersion, "invalid HTTP version parsed", "HttpError(Parse(Version))"},
       {HeadFault::kBadHeader, "invalid HTTP header parsed", "HttpError(Parse(Header))"},
       {HeadFault::kTooLarge, "message head is too large", "HttpError(Parse(TooLarge))"},
-      {connect(ConnectorFailure{ConnectStep::kResolve, asio::error::already_open}),
+      {connect(SocketFailure{ConnectStep::kResolve, asio::error::already_open}),
        "error trying to connect: dns error: Already open",
        "HttpError(Connect, ConnectError(\"dns error\", Error { category: \"asio.misc\", code: 1, "
        "message: \"Already open\" }))"},
-      {connect(ConnectorFailure{ConnectStep::kOpenSocket, asio::error::eof}),
+      {connect(SocketFailure{ConnectStep::kOpenSocket, asio::error::eof}),
        "error trying to connect: tcp open error: unexpected end of file",
        "HttpError(Connect, ConnectError(\"tcp open error\", UnexpectedEof))"},
       {connect(TunnelFailure(TunnelRefusal::kAuthenticationRequired)),
@@ -130,7 +130,7 @@ TEST(ClientErrorText, EachCauseReadsAsOperatorsSeeIt) {
        "HttpError(Connect, Ssl(Error { library: \"\", reason: \"TLS error 4242\" }))"},
       {connect(HandshakeFailure(boost::system::error_code(asio::error::eof))),
        "error trying to connect: unexpected end of file", "HttpError(Connect, UnexpectedEof)"},
-      {ConnectionFailure{asio::error::eof}, "connection error: unexpected end of file",
+      {TransferFailure{asio::error::eof}, "connection error: unexpected end of file",
        "HttpError(Io, UnexpectedEof)"},
   };
   for (const auto& c : cases) {

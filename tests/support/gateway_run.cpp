@@ -31,7 +31,7 @@ void GatewayRun::trust(const TestCa& ca) {
 RunResult GatewayRun::run(std::vector<std::string> args, std::optional<std::string> stdin_data,
                           std::chrono::milliseconds timeout) const {
   return run_program(program_, {.args = std::move(args),
-                                .launcher = launcher_.command,
+                                .prefix_command = launcher_.command,
                                 .env = env_,
                                 .stdin_data = std::move(stdin_data),
                                 .cwd = dir_.path(),

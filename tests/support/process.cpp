@@ -13,7 +13,7 @@
 namespace smsotp::testing {
 
 RunResult run_program(const std::filesystem::path& program, const RunOptions& options) {
-  std::vector<std::string> argv = options.launcher;
+  std::vector<std::string> argv = options.prefix_command;
   argv.push_back(program.string());
   argv.insert(argv.end(), options.args.begin(), options.args.end());
   std::map<std::string, std::string> env = options.env;

@@ -14,7 +14,7 @@ struct RunOptions {
   std::vector<std::string> args;  // the user arguments; the program's path goes first itself
   // What runs the program, given its path and arguments (Wine for a Windows program); empty:
   // the program runs itself.
-  std::vector<std::string> launcher;
+  std::vector<std::string> prefix_command;
   // The whole environment of the child (nothing is inherited), PATH aside.
   std::map<std::string, std::string> env;
   std::optional<std::string> stdin_data;  // nullopt: standard input is not open at all

@@ -56,7 +56,7 @@ Launcher wine_sandbox_launcher() {
 
 int run_in_prefix(const std::vector<std::string>& command) {
   return run_program(command.front(), {.args = {command.begin() + 1, command.end()},
-                                       .launcher = {wine.string()},
+                                       .prefix_command = {wine.string()},
                                        .env = wine_environment(),
                                        .stdin_data = "",
                                        .cwd = std::filesystem::temp_directory_path()})
@@ -81,7 +81,9 @@ void RegistryProxy::set_override(const std::string& list) {
       {"reg", "add", kInternetSettings, "/v", "ProxyOverride", "/t", "REG_SZ", "/d", list, "/f"});
 }
 
-TrustedRoot::TrustedRoot(const TestCa& ca) : pem_(dir_.write("root.pem", ca.root().cert_pem)) {
+TrustedRoot::TrustedRoot(const TestCa& ca) : TrustedRoot(ca.root().cert_pem) {}
+
+TrustedRoot::TrustedRoot(const std::string& root_pem) : pem_(dir_.write("root.pem", root_pem)) {
   run_in_prefix({(windows_build / "tests/wine/add_root.exe").string(), "add", pem_.string()});
 }
 

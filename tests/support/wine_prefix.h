@@ -39,6 +39,8 @@ class RegistryProxy {
 class TrustedRoot {
  public:
   explicit TrustedRoot(const TestCa& ca);
+  // A root given as PEM text, such as the CA file of a sandbox started with --https.
+  explicit TrustedRoot(const std::string& root_pem);
   ~TrustedRoot();
   TrustedRoot(const TrustedRoot&) = delete;
   TrustedRoot& operator=(const TrustedRoot&) = delete;

@@ -31,6 +31,22 @@ bool NoProxyList::bypasses(std::string_view host) const {
                              [&](const std::string& d) { return domain_matches(d, host); });
 }
 
+std::optional<std::string> NoProxyList::bypassing_entry(std::string_view host) const {
+  if (!bypasses(host)) return std::nullopt;
+  if (const auto ip = parse_ip_address(host)) {
+    if (std::ranges::find(addresses, *ip) != addresses.end())
+      return "the address " + std::string(host);
+    if (std::ranges::any_of(networks, [&](const IpNetwork& n) { return n.contains(*ip); })) {
+      return "a network entry holding " + std::string(host);
+    }
+    return std::string("entry \"*\"");
+  }
+  for (const std::string& d : domains) {
+    if (domain_matches(d, host)) return "entry \"" + d + "\"";
+  }
+  return std::nullopt;
+}
+
 std::optional<NoProxyList> parse_no_proxy(std::string_view value) {
   if (value.empty() || !utf8::is_valid(value)) return std::nullopt;
   NoProxyList list;
@@ -51,9 +67,12 @@ std::optional<NoProxyList> parse_no_proxy(std::string_view value) {
   }
 }
 
-std::optional<NoProxyList> no_proxy_from(const EnvironmentLookup& environment) {
-  auto value = environment("NO_PROXY");
-  if (!value || !utf8::is_valid(*value)) value = environment("no_proxy");
+std::optional<NoProxyList> no_proxy_from(const EnvironmentLookup& environment,
+                                         const char** variable) {
+  const char* name = "NO_PROXY";
+  auto value = environment(name);
+  if (!value || !utf8::is_valid(*value)) value = environment(name = "no_proxy");
+  if (variable) *variable = name;
   if (!value) return std::nullopt;
   return parse_no_proxy(*value);
 }

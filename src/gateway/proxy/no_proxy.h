@@ -21,13 +21,18 @@ struct NoProxyList {
   // "." boundary (".example.com" and "example.com" both cover "a.example.com"). Comparisons are
   // byte for byte. "*" bypasses every host.
   bool bypasses(std::string_view host) const;
+  // Which entry bypasses `host`, as a trace shows it ("entry \".example.com\"", "entry
+  // 10.0.0.1", "a network entry holding 10.0.0.1"); nullopt when none does.
+  std::optional<std::string> bypassing_entry(std::string_view host) const;
 };
 
 // The value split at ",", each piece trimmed and sorted into networks, addresses and domains.
 // An empty value gives no list.
 std::optional<NoProxyList> parse_no_proxy(std::string_view value);
 
-// NO_PROXY, or no_proxy when NO_PROXY is unset or not UTF-8.
-std::optional<NoProxyList> no_proxy_from(const EnvironmentLookup& environment);
+// NO_PROXY, or no_proxy when NO_PROXY is unset or not UTF-8. `variable`, when given, is set to
+// the name of the one read.
+std::optional<NoProxyList> no_proxy_from(const EnvironmentLookup& environment,
+                                         const char** variable = nullptr);
 
 }  // namespace smsotp::gateway::proxy

@@ -6,6 +6,7 @@
 
 #include "gateway/proxy/no_proxy.h"
 #include "gateway/proxy/route.h"
+#include "gateway/proxy/system_proxies.h"
 
 namespace smsotp::gateway::proxy {
 
@@ -13,7 +14,11 @@ namespace smsotp::gateway::proxy {
 // concurrent first uses share one computation.
 const ProxySettings& system_proxies();
 
-// The bypass list from the process environment, read anew on each call.
-std::optional<NoProxyList> read_no_proxy();
+// How the process's proxies came to be, recorded as they were computed, for a trace.
+const ProxySources& system_proxy_sources();
+
+// The bypass list from the process environment, read anew on each call; `variable`, when given,
+// is set to the name of the variable it came from.
+std::optional<NoProxyList> read_no_proxy(const char** variable = nullptr);
 
 }  // namespace smsotp::gateway::proxy

@@ -41,8 +41,8 @@ class ContextHooks {
  public:
   virtual ~ContextHooks() = default;
   // A connection over `next`, its handshake not started.
-  virtual std::unique_ptr<StreamHooks> secure(boost::asio::ip::tcp::socket next) = 0;
-  virtual std::unique_ptr<StreamHooks> secure(Stream next) = 0;
+  virtual std::unique_ptr<StreamHooks> open_stream(boost::asio::ip::tcp::socket next) = 0;
+  virtual std::unique_ptr<StreamHooks> open_stream(Stream next) = 0;
 };
 
 // The backend chosen in CMakeLists.txt, with its library and trust set up; fails with the

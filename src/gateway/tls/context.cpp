@@ -28,18 +28,18 @@ Context::~Context() = default;
 asio::awaitable<Result<Stream, HandshakeFailure>> Context::connect(asio::ip::tcp::socket next,
                                                                    PeerName peer,
                                                                    PeerReport* report) {
-  return secure(std::move(next), std::move(peer), report);
+  return handshake_over(std::move(next), std::move(peer), report);
 }
 
 asio::awaitable<Result<Stream, HandshakeFailure>> Context::connect(Stream next, PeerName peer,
                                                                    PeerReport* report) {
-  return secure(std::move(next), std::move(peer), report);
+  return handshake_over(std::move(next), std::move(peer), report);
 }
 
 template <class Next>
-asio::awaitable<Result<Stream, HandshakeFailure>> Context::secure(Next next, PeerName peer,
+asio::awaitable<Result<Stream, HandshakeFailure>> Context::handshake_over(Next next, PeerName peer,
                                                                   PeerReport* report) {
-  std::unique_ptr<StreamHooks> stream = hooks_->secure(std::move(next));
+  std::unique_ptr<StreamHooks> stream = hooks_->open_stream(std::move(next));
   auto [error] = co_await asio::async_initiate<decltype(kTuple), void(error_code)>(
       [&](auto handler) { stream->handshake(peer, std::move(handler)); }, kTuple);
   if (report != nullptr) stream->describe(*report);

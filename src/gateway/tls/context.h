@@ -46,7 +46,7 @@ class Context {
 
  private:
   template <class Next>
-  boost::asio::awaitable<Result<Stream, HandshakeFailure>> secure(Next next, PeerName peer,
+  boost::asio::awaitable<Result<Stream, HandshakeFailure>> handshake_over(Next next, PeerName peer,
                                                                   PeerReport* report);
 
   std::unique_ptr<ContextHooks> hooks_;

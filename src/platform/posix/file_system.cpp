@@ -14,6 +14,15 @@ bool is_existing_file(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
+std::string full_path(const std::string& path) {
+  if (path.starts_with('/')) return path;
+  char buffer[4096];
+  if (::getcwd(buffer, sizeof buffer) == nullptr) return path;
+  std::string full(buffer);
+  if (!full.ends_with('/')) full += '/';
+  return full + path;
+}
+
 Result<InputFile, int> InputFile::open(const std::string& path) {
   for (;;) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -25,6 +25,17 @@ bool is_existing_file(const std::string& path) {
          (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+std::string full_path(const std::string& path) {
+  const std::wstring wide = windows::widen(path);
+  const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  const DWORD got = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (got == 0 || got >= size) return path;
+  full.resize(got);
+  return windows::narrow(full);
+}
+
 Result<InputFile, int> InputFile::open(const std::string& path) {
   const HANDLE file = ::CreateFileW(windows::widen(path).c_str(), GENERIC_READ, kShareAll, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -20,8 +20,8 @@ class OpensslContext final : public ContextHooks {
   // load, say) or the trust cannot be installed.
   static Result<std::unique_ptr<OpensslContext>, std::string> create();
 
-  std::unique_ptr<StreamHooks> secure(boost::asio::ip::tcp::socket next) override;
-  std::unique_ptr<StreamHooks> secure(Stream next) override;
+  std::unique_ptr<StreamHooks> open_stream(boost::asio::ip::tcp::socket next) override;
+  std::unique_ptr<StreamHooks> open_stream(Stream next) override;
 
   // The facts of a report that come from the context: the trust's source, the key log.
   void describe(PeerReport& into) const;

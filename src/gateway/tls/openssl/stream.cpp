@@ -44,9 +44,9 @@ void name_peer(SSL* connection, const PeerName& peer) {
 }
 
 template <class Next>
-class Over final : public StreamHooks {
+class OpensslStream final : public StreamHooks {
  public:
-  Over(OpensslContext& owner, ssl::context& context, Next next)
+  OpensslStream(OpensslContext& owner, ssl::context& context, Next next)
       : owner_(owner), stream_(std::move(next), context) {}
 
   Stream::executor_type executor() override { return stream_.get_executor(); }
@@ -77,12 +77,12 @@ class Over final : public StreamHooks {
 
 }  // namespace
 
-std::unique_ptr<StreamHooks> OpensslContext::secure(asio::ip::tcp::socket next) {
-  return std::make_unique<Over<asio::ip::tcp::socket>>(*this, ssl_, std::move(next));
+std::unique_ptr<StreamHooks> OpensslContext::open_stream(asio::ip::tcp::socket next) {
+  return std::make_unique<OpensslStream<asio::ip::tcp::socket>>(*this, ssl_, std::move(next));
 }
 
-std::unique_ptr<StreamHooks> OpensslContext::secure(Stream next) {
-  return std::make_unique<Over<Stream>>(*this, ssl_, std::move(next));
+std::unique_ptr<StreamHooks> OpensslContext::open_stream(Stream next) {
+  return std::make_unique<OpensslStream<Stream>>(*this, ssl_, std::move(next));
 }
 
 }  // namespace smsotp::gateway::tls

@@ -29,8 +29,8 @@ class SchannelContext final : public ContextHooks {
   SchannelContext& operator=(const SchannelContext&) = delete;
   ~SchannelContext() override { security.FreeCredentialsHandle(&credentials); }
 
-  std::unique_ptr<StreamHooks> secure(boost::asio::ip::tcp::socket next) override;
-  std::unique_ptr<StreamHooks> secure(Stream next) override;
+  std::unique_ptr<StreamHooks> open_stream(boost::asio::ip::tcp::socket next) override;
+  std::unique_ptr<StreamHooks> open_stream(Stream next) override;
 
   // The connections call SChannel through the same table.
   SecurityFunctionTableW& security;

@@ -300,11 +300,11 @@ class SchannelStream final : public StreamHooks {
 
 }  // namespace
 
-std::unique_ptr<StreamHooks> SchannelContext::secure(asio::ip::tcp::socket next) {
+std::unique_ptr<StreamHooks> SchannelContext::open_stream(asio::ip::tcp::socket next) {
   return std::make_unique<SchannelStream>(*this, std::move(next));
 }
 
-std::unique_ptr<StreamHooks> SchannelContext::secure(Stream next) {
+std::unique_ptr<StreamHooks> SchannelContext::open_stream(Stream next) {
   return std::make_unique<SchannelStream>(*this, std::move(next));
 }
 

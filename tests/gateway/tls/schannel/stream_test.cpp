@@ -104,7 +104,7 @@ Talk talk(std::uint16_t port, const std::string& host, const std::string& reques
     auto connected = co_await (*context)->connect(std::move(socket), PeerName{host}, report);
     if (!connected) {
       result.handshake = handshake_error(connected.error());
-      result.failure = one_line_text(ConnectFailure{std::move(connected).error()});
+      result.failure = one_line_text(NoConnection{std::move(connected).error()});
       co_return;
     }
     Stream& stream = *connected;

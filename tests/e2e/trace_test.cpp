@@ -1,0 +1,211 @@
+// SMSOTP_TRACE and SMSOTP_DRY_RUN on the built program: what a trace shows and never shows, the
+// route lines, and the variables' own failures. The trace of a send to the sandbox, against its
+// golden file, and the dry run against the sandbox are in tests/tools/sandbox/trace_test.cpp.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/gateway_run.h"
+#include "support/scripted_server.h"
+
+namespace smsotp::testing {
+namespace {
+
+constexpr const char* kAuth = "QXV0aFNlY3JldA";
+constexpr const char* kUrlPassword = "urlpw-secret";
+constexpr const char* kRedirectPassword = "redirpw-secret";
+constexpr const char* kProxyPassword = "proxy-secret";
+constexpr const char* kProxyBasic = "dXNlcjpwcm94eS1zZWNyZXQ=";  // user:proxy-secret
+
+std::string url_of(std::string_view scheme, std::string_view host, std::uint16_t port,
+                   std::string_view credentials = {}) {
+  return std::string(scheme) + "://" + std::string(credentials) + (credentials.empty() ? "" : "@") +
+         std::string(host) + ":" + std::to_string(port);
+}
+
+struct Traced {
+  RunResult run;
+  std::string trace;
+};
+
+// Runs once with the trace in a file of the run's folder and once without; a trace must not
+// change what the run prints or returns.
+Traced run_traced(GatewayRun& run) {
+  const RunResult plain = run.run();
+  const auto file = run.dir().path() / "trace.log";
+  run.env()["SMSOTP_TRACE"] = file.string();
+  Traced traced{run.run(), file_text(file)};
+  run.env().erase("SMSOTP_TRACE");
+  EXPECT_EQ(traced.run.out, plain.out);
+  EXPECT_EQ(traced.run.status, plain.status);
+  return traced;
+}
+
+TEST(Trace, NoPathShowsASecret) {
+  const TestCa& ca = shared_ca();
+  const TlsOptions tls{shared_server_identity()};
+  ScriptedServer ok(http_reply("200 OK"), tls);
+  ScriptedServer refusing(http_reply("401 Unauthorized", {"content-type: application/json"},
+                                     std::string("{\"reason\":\"bad credential ") + kAuth + "\"}"),
+                          tls);
+  ScriptedServer closing(std::string(), tls);
+  ScriptedServer redirect_target(http_reply("200 OK"), tls);
+  ScriptedServer redirecting(
+      http_reply("307 Temporary Redirect", {"location: " +
+                                            url_of("https", "127.0.0.1", redirect_target.port(),
+                                                   std::string("user:") + kRedirectPassword) +
+                                            "/next"}),
+      tls);
+  ScriptedServer http_proxy(http_reply("200 OK"));
+  ScriptedServer refusing_proxy("HTTP/1.1 403 Forbidden\r\ncontent-length: 0\r\n\r\n");
+  const std::string proxy_credentials = std::string("user:") + kProxyPassword;
+
+  const struct {
+    const char* what;
+    std::string host_url;
+    std::map<std::string, std::string> env;
+    std::string shown;  // a line fragment the trace must hold
+  } cases[] = {
+      {"success",
+       url_of("https", "localhost", ok.port(), std::string("user:") + kUrlPassword),
+       {},
+       "< HTTP/1.1 200 OK"},
+      {"refusal with a body",
+       url_of("https", "localhost", refusing.port()),
+       {},
+       "< {\"reason\":\"bad credential ***\"}"},
+      {"dead gateway",
+       url_of("https", "127.0.0.1", 1),
+       {},
+       "Connect to the gateway at 127.0.0.1:1 failed"},
+      {"closed early",
+       url_of("https", "localhost", closing.port()),
+       {},
+       "connection closed before message completed"},
+      {"redirect with a credential",
+       url_of("https", "localhost", redirecting.port()),
+       {},
+       "Dropped authorization"},
+      {"http proxy with a password",
+       "http://gateway.test:8080",
+       {{"HTTP_PROXY", url_of("http", "127.0.0.1", http_proxy.port(), proxy_credentials)}},
+       "> proxy-authorization: Basic ***"},
+      {"tunnel refused",
+       "https://gateway.test:8443",
+       {{"HTTPS_PROXY", url_of("http", "127.0.0.1", refusing_proxy.port(), proxy_credentials)}},
+       "< HTTP/1.1 403 Forbidden"},
+  };
+  for (const auto& c : cases) {
+    GatewayRun run({.host_url = c.host_url, .auth = kAuth});
+    run.trust(ca);
+    for (const auto& [name, value] : c.env) run.env()[name] = value;
+    const Traced traced = run_traced(run);
+    EXPECT_NE(traced.trace.find(c.shown), std::string::npos) << c.what << "\n" << traced.trace;
+    EXPECT_NE(traced.trace.find("* Outcome: "), std::string::npos) << c.what;
+    for (const char* secret :
+         {kAuth, kUrlPassword, kRedirectPassword, kProxyPassword, kProxyBasic}) {
+      EXPECT_EQ(traced.trace.find(secret), std::string::npos)
+          << c.what << " shows " << secret << "\n"
+          << traced.trace;
+    }
+  }
+}
+
+TEST(Trace, RouteLinesNameTheSettingThatChoseTheRoute) {
+  ScriptedServer proxy("HTTP/1.1 407 Proxy Authentication Required\r\n\r\n");
+  const std::string proxy_url = url_of("http", "127.0.0.1", proxy.port());
+  const std::string https_gateway = "https://gateway.test:8443";
+  const struct {
+    const char* what;
+    std::string host_url;
+    std::map<std::string, std::string> env;
+    std::vector<std::string> lines;  // fragments of trace lines, each on its own line
+  } cases[] = {
+      {"HTTPS_PROXY",
+       https_gateway,
+       {{"HTTPS_PROXY", proxy_url}},
+       {"* Proxy: HTTPS_PROXY gives the https proxy " + proxy_url,
+        "through the proxy " + proxy_url + ", set by HTTPS_PROXY",
+        "* Connecting to the proxy at 127.0.0.1:"}},
+      {"https_proxy", https_gateway, {{"https_proxy", proxy_url}}, {"set by https_proxy"}},
+      {"ALL_PROXY", https_gateway, {{"ALL_PROXY", proxy_url}}, {"set by ALL_PROXY"}},
+      {"all_proxy", https_gateway, {{"all_proxy", proxy_url}}, {"set by all_proxy"}},
+      {"HTTP_PROXY",
+       "http://gateway.test:8080",
+       {{"HTTP_PROXY", proxy_url}},
+       {"set by HTTP_PROXY"}},
+      {"http_proxy",
+       "http://gateway.test:8080",
+       {{"http_proxy", proxy_url}},
+       {"set by http_proxy"}},
+      {"socks5 skipped",
+       https_gateway,
+       {{"HTTPS_PROXY", "socks5://127.0.0.1:1080"}, {"https_proxy", proxy_url}},
+       {"* Proxy: HTTPS_PROXY=\"socks5://127.0.0.1:1080\" skipped: the scheme \"socks5\" is not "
+        "supported",
+        "set by https_proxy"}},
+      {"REQUEST_METHOD",
+       "http://127.0.0.1:1",
+       {{"HTTP_PROXY", proxy_url}, {"REQUEST_METHOD", "GET"}},
+       {"* Proxy: HTTP_PROXY and http_proxy skipped: REQUEST_METHOD is set",
+        ": direct, no proxy is set for http"}},
+      {"NO_PROXY match",
+       "https://localhost:1",
+       {{"HTTPS_PROXY", proxy_url}, {"NO_PROXY", "example.com, localhost"}},
+       {"* Bypass list from NO_PROXY: 2 entries",
+        ": direct, NO_PROXY entry \"localhost\" matches localhost",
+        "* Connecting to the gateway at "}},
+      {"no_proxy network",
+       "https://127.0.0.1:1",
+       {{"HTTPS_PROXY", proxy_url}, {"no_proxy", "127.0.0.0/8"}},
+       {": direct, no_proxy a network entry holding 127.0.0.1 matches 127.0.0.1"}},
+  };
+  for (const auto& c : cases) {
+    GatewayRun run({.host_url = c.host_url});
+    for (const auto& [name, value] : c.env) run.env()[name] = value;
+    run.env()["SMSOTP_TRACE"] = "1";
+    const RunResult r = run.run();
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(r.err.find(line), std::string::npos) << c.what << ": " << line << "\n" << r.err;
+    }
+  }
+}
+
+TEST(Trace, FileIsAppendedToAndKeptPrivate) {
+  GatewayRun run({.host_url = "http://127.0.0.1:1"});
+  const auto file = run.dir().path() / "trace.log";
+  run.env()["SMSOTP_TRACE"] = file.string();
+  EXPECT_EQ(run.run().status, 1);
+  EXPECT_EQ(run.run().status, 1);
+  const std::string text = file_text(file);
+  std::size_t banners = 0;
+  for (std::size_t at = 0; (at = text.find("* smsotp ", at)) != std::string::npos; ++at) ++banners;
+  EXPECT_EQ(banners, 2u) << text;
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600);
+}
+
+TEST(Trace, UnusableValuesStopTheRunNamingTheVariable) {
+  const struct {
+    const char* variable;
+    std::string value;
+  } cases[] = {
+      {"SMSOTP_TRACE", "/nonexistent-folder/trace.log"},
+      {"SMSOTP_DRY_RUN", "yes"},
+  };
+  for (const auto& c : cases) {
+    GatewayRun run({.host_url = "http://127.0.0.1:1"});
+    run.env()[c.variable] = c.value;
+    const RunResult r = run.run();
+    EXPECT_EQ(r.status, 101) << c.variable;
+    EXPECT_EQ(r.out, "") << c.variable;
+    EXPECT_NE(r.err.find(c.variable), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace smsotp::testing

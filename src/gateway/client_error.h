@@ -42,8 +42,7 @@ struct TransferFailure {
   boost::system::error_code error;
 };
 
-using Cause =
-    std::variant<url::UrlFault, SendRefusal, NoConnection, TransferFailure, HeadFault>;
+using Cause = std::variant<url::UrlFault, SendRefusal, NoConnection, TransferFailure, HeadFault>;
 
 struct ClientError {
   ErrorKind kind = ErrorKind::kRequest;

@@ -148,7 +148,7 @@ tls::PeerName peer_name(const url::Host& host) {
 // the handshake showed of the server, whether it succeeded or not.
 template <class Next>
 awaitable<Result<tls::Stream, Cause>> start_tls(tls::Context& context, Next next,
-                                             const url::Host& host, Hop& hop) {
+                                                const url::Host& host, Hop& hop) {
   hop.trace.note([&] { return "TLS handshake with " + host.text; });
   std::optional<tls::PeerReport> report;
   if (hop.trace.on()) report.emplace();
@@ -448,8 +448,8 @@ bool timed_out(const ClientError& error) {
   return refusal && *refusal == SendRefusal::kTimedOut;
 }
 
-Reach reach_gateway(boost::asio::io_context& runtime, const HttpClient& client,
-                    HttpRequest request, std::optional<std::chrono::nanoseconds> limit) {
+Reach reach_gateway(boost::asio::io_context& runtime, const HttpClient& client, HttpRequest request,
+                    std::optional<std::chrono::nanoseconds> limit) {
   const std::string url = shown_url(request.url);
   ExchangeEnd end = run_blocking(runtime, client, std::move(request), true, limit);
   if (!end.outcome) return failure(std::move(end.outcome).error());

@@ -39,8 +39,7 @@ using Reach = Result<Reached, ClientError>;
 // certificate check, then the connection is closed without a byte of the request written (an
 // http URL stops once connected). It fails exactly as the exchange would have on the way.
 // Within `limit` as exchange_request is.
-Reach reach_gateway(boost::asio::io_context& runtime, const HttpClient& client,
-                    HttpRequest request,
+Reach reach_gateway(boost::asio::io_context& runtime, const HttpClient& client, HttpRequest request,
                     std::optional<std::chrono::nanoseconds> limit = std::nullopt);
 
 }  // namespace smsotp::gateway

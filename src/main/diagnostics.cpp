@@ -4,11 +4,11 @@
 
 #include "gateway/tls/context.h"
 #include "main/usage.h"
+#include "platform/append_file.h"
 #include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/os_error.h"
 #include "platform/system_name.h"
-#include "platform/append_file.h"
 
 namespace smsotp {
 
@@ -72,8 +72,8 @@ Result<Diagnostics, std::string> diagnostics_from_environment() {
 
 void trace_banner(trace::Trace& trace) {
   trace.note([] {
-    return program_version() + " on " + platform::system_name() +
-           ", TLS library " + gateway::tls::library_text();
+    return program_version() + " on " + platform::system_name() + ", TLS library " +
+           gateway::tls::library_text();
   });
 }
 

@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
     reporter.end(unrecoverable_failure(std::string("Failed building the Runtime: ") + e.what()));
   }
 
-  const RunEnd end = run_sequence(runtime->context(), console, reporter, arguments, *time_limit,
-                                  *diagnostics);
+  const RunEnd end =
+      run_sequence(runtime->context(), console, reporter, arguments, *time_limit, *diagnostics);
   // Only a finished run waits for the workers; after the other ends they end with the process,
   // and so they do after a send cut off by its time limit, which may have left a name resolution
   // that never returns. Destroying the runtime also ends the name resolver's thread, which frees

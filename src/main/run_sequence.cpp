@@ -19,10 +19,10 @@ struct Delivery {
 };
 
 Result<Delivery, UnrecoverableFailure> take_recipient_and_text(platform::Console& console,
-                                                             Reporter& reporter,
-                                                             const std::vector<std::string>& args,
-                                                             const config::Settings& settings,
-                                                             std::uint32_t code) {
+                                                               Reporter& reporter,
+                                                               const std::vector<std::string>& args,
+                                                               const config::Settings& settings,
+                                                               std::uint32_t code) {
   switch (select_mode(args.size())) {
     case Mode::kFreeText:
       return Delivery{args[1], args[2]};
@@ -36,7 +36,7 @@ Result<Delivery, UnrecoverableFailure> take_recipient_and_text(platform::Console
             unrecoverable_failure("Failed to read the mobile number line: " + line.error()));
       }
       return Delivery{std::string(trim_white_space(*line)),
-                    message::compose_code_text(settings.CompanyName, code)};
+                      message::compose_code_text(settings.CompanyName, code)};
     }
     case Mode::kNone:
       break;
@@ -109,8 +109,9 @@ RunEnd run_sequence(boost::asio::io_context& runtime, platform::Console& console
   // before the client exists.
   const std::string sent_recipient = delivery->recipient;
   const std::string sent_text = delivery->text;
-  auto built = gateway::build_send_request(loaded->request_url, settings.Auth,
-                                           std::move(delivery->text), std::move(delivery->recipient));
+  auto built =
+      gateway::build_send_request(loaded->request_url, settings.Auth, std::move(delivery->text),
+                                  std::move(delivery->recipient));
   if (!built) return unrecoverable_failure(built.error());
   const auto client = gateway::create_client(trace);
   if (!client) return unrecoverable_failure("Client::new(): " + client.error());

@@ -38,7 +38,9 @@ std::vector<std::string> usage_lines() {
   };
 }
 
-std::string program_version() { return "smsotp " SMSOTP_VERSION; }
+std::string program_version() {
+  return "smsotp " SMSOTP_VERSION;
+}
 
 std::vector<std::string> version_lines() {
   return {program_version(), "TLS library: " + gateway::tls::library_text()};

@@ -38,9 +38,9 @@ TEST(ClientErrorText, OneLineAndDetailedShapes) {
        "error sending request for url (https://gw.example:8443/sms?x#f): operation timed out",
        "ClientError { kind: Request, url: " + url_dump + ", source: TimedOut }"},
       {{ErrorKind::kRequest, gateway,
-        NoConnection{SocketFailure{
-            ConnectStep::kConnect,
-            boost::system::error_code(refused, boost::system::system_category())}}},
+        NoConnection{
+            SocketFailure{ConnectStep::kConnect,
+                          boost::system::error_code(refused, boost::system::system_category())}}},
        "error sending request for url (https://gw.example:8443/sms?x#f): error trying to "
        "connect: tcp connect error: " +
            refused_text,

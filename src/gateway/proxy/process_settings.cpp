@@ -16,9 +16,9 @@ struct ProcessProxies {
 const ProcessProxies& process_proxies() {
   static const ProcessProxies table = [] {
     ProcessProxies computed;
-    computed.proxies = compute_system_proxies(platform::environment_variable,
-                                              platform::registry_proxy_text(),
-                                              platform::registry_proxy_override(), &computed.sources);
+    computed.proxies =
+        compute_system_proxies(platform::environment_variable, platform::registry_proxy_text(),
+                               platform::registry_proxy_override(), &computed.sources);
     return computed;
   }();
   return table;

@@ -38,7 +38,7 @@ asio::awaitable<Result<Stream, HandshakeFailure>> Context::connect(Stream next, 
 
 template <class Next>
 asio::awaitable<Result<Stream, HandshakeFailure>> Context::handshake_over(Next next, PeerName peer,
-                                                                  PeerReport* report) {
+                                                                          PeerReport* report) {
   std::unique_ptr<StreamHooks> stream = hooks_->open_stream(std::move(next));
   auto [error] = co_await asio::async_initiate<decltype(kTuple), void(error_code)>(
       [&](auto handler) { stream->handshake(peer, std::move(handler)); }, kTuple);

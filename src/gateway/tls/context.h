@@ -47,7 +47,7 @@ class Context {
  private:
   template <class Next>
   boost::asio::awaitable<Result<Stream, HandshakeFailure>> handshake_over(Next next, PeerName peer,
-                                                                  PeerReport* report);
+                                                                          PeerReport* report);
 
   std::unique_ptr<ContextHooks> hooks_;
 };

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/result.h"
+#include "platform/native_file.h"
 
 namespace smsotp::platform {
 
@@ -16,21 +17,14 @@ class AppendFile {
   // Opens `path` for appending, creating it when it does not exist.
   static Result<AppendFile, int> open(const std::string& path);
 
-  AppendFile(AppendFile&& other) noexcept;
-  AppendFile& operator=(AppendFile&& other) noexcept;
-  AppendFile(const AppendFile&) = delete;
-  AppendFile& operator=(const AppendFile&) = delete;
-  ~AppendFile();
-
   // Adds all of `bytes` at the end of the file, with as few writes as the system allows, so
   // that a line from another writer does not land inside it.
   Result<void, int> append(std::string_view bytes);
 
  private:
-  explicit AppendFile(std::intptr_t native) : native_(native) {}
+  explicit AppendFile(std::intptr_t native) : file_(native) {}
 
-  // The descriptor, or the Windows handle; -1 (INVALID_HANDLE_VALUE there) for none.
-  std::intptr_t native_ = -1;
+  NativeFile file_;
 };
 
 }  // namespace smsotp::platform

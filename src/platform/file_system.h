@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/result.h"
+#include "platform/native_file.h"
 
 namespace smsotp::platform {
 
@@ -22,12 +23,6 @@ class InputFile {
  public:
   static Result<InputFile, int> open(const std::string& path);
 
-  InputFile(InputFile&& other) noexcept;
-  InputFile& operator=(InputFile&& other) noexcept;
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-  ~InputFile();
-
   // Reads until `count` bytes or the end of the file, whichever comes first.
   Result<std::string, int> read_up_to(std::size_t count);
   // Everything from the current position to the end of the file.
@@ -36,13 +31,11 @@ class InputFile {
   Result<void, int> rewind();
 
  private:
-  explicit InputFile(std::intptr_t native) : native_(native) {}
+  explicit InputFile(std::intptr_t native) : file_(native) {}
   // One read of the system into `into`: how many bytes it gave, 0 at the end of the file.
   Result<std::size_t, int> read_some(char* into, std::size_t count);
 
-  int fd() const { return static_cast<int>(native_); }
-  // The descriptor, or the Windows handle; -1 (INVALID_HANDLE_VALUE there) for none.
-  std::intptr_t native_ = -1;
+  NativeFile file_;
 };
 
 }  // namespace smsotp::platform

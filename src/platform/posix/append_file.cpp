@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 
 namespace smsotp::platform {
 
@@ -16,23 +15,9 @@ Result<AppendFile, int> AppendFile::open(const std::string& path) {
   }
 }
 
-AppendFile::AppendFile(AppendFile&& other) noexcept : native_(std::exchange(other.native_, -1)) {}
-
-AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
-  if (this != &other) {
-    if (native_ >= 0) ::close(static_cast<int>(native_));
-    native_ = std::exchange(other.native_, -1);
-  }
-  return *this;
-}
-
-AppendFile::~AppendFile() {
-  if (native_ >= 0) ::close(static_cast<int>(native_));
-}
-
 Result<void, int> AppendFile::append(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(static_cast<int>(native_), bytes.data(), bytes.size());
+    const ssize_t n = ::write(static_cast<int>(file_.get()), bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return failure(errno);
     bytes.remove_prefix(static_cast<std::size_t>(n));

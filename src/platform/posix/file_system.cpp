@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 
 namespace smsotp::platform {
 
@@ -31,30 +30,16 @@ Result<InputFile, int> InputFile::open(const std::string& path) {
   }
 }
 
-InputFile::InputFile(InputFile&& other) noexcept : native_(std::exchange(other.native_, -1)) {}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-  if (this != &other) {
-    if (native_ >= 0) ::close(fd());
-    native_ = std::exchange(other.native_, -1);
-  }
-  return *this;
-}
-
-InputFile::~InputFile() {
-  if (native_ >= 0) ::close(fd());
-}
-
 Result<std::size_t, int> InputFile::read_some(char* into, std::size_t count) {
   for (;;) {
-    const ssize_t n = ::read(fd(), into, count);
+    const ssize_t n = ::read(static_cast<int>(file_.get()), into, count);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) return failure(errno);
   }
 }
 
 Result<void, int> InputFile::rewind() {
-  if (::lseek(fd(), 0, SEEK_SET) < 0) return failure(errno);
+  if (::lseek(static_cast<int>(file_.get()), 0, SEEK_SET) < 0) return failure(errno);
   return {};
 }
 

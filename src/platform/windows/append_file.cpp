@@ -1,7 +1,6 @@
 #include "platform/append_file.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "platform/windows/wide.h"
 
@@ -11,10 +10,6 @@ namespace {
 
 HANDLE handle_of(std::intptr_t native) {
   return reinterpret_cast<HANDLE>(native);
-}
-
-void close(std::intptr_t native) {
-  if (handle_of(native) != INVALID_HANDLE_VALUE) ::CloseHandle(handle_of(native));
 }
 
 }  // namespace
@@ -29,25 +24,11 @@ Result<AppendFile, int> AppendFile::open(const std::string& path) {
   return AppendFile(reinterpret_cast<std::intptr_t>(file));
 }
 
-AppendFile::AppendFile(AppendFile&& other) noexcept : native_(std::exchange(other.native_, -1)) {}
-
-AppendFile& AppendFile::operator=(AppendFile&& other) noexcept {
-  if (this != &other) {
-    close(native_);
-    native_ = std::exchange(other.native_, -1);
-  }
-  return *this;
-}
-
-AppendFile::~AppendFile() {
-  close(native_);
-}
-
 Result<void, int> AppendFile::append(std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD wrote = 0;
     const auto size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30));
-    if (!::WriteFile(handle_of(native_), bytes.data(), size, &wrote, nullptr)) {
+    if (!::WriteFile(handle_of(file_.get()), bytes.data(), size, &wrote, nullptr)) {
       return failure(static_cast<int>(::GetLastError()));
     }
     bytes.remove_prefix(wrote);

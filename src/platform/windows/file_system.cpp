@@ -1,7 +1,5 @@
 #include "platform/file_system.h"
 
-#include <utility>
-
 #include "platform/windows/wide.h"
 
 namespace smsotp::platform {
@@ -49,36 +47,18 @@ HANDLE handle_of(std::intptr_t native) {
   return reinterpret_cast<HANDLE>(native);
 }
 
-void close(std::intptr_t native) {
-  if (handle_of(native) != INVALID_HANDLE_VALUE) ::CloseHandle(handle_of(native));
-}
-
 }  // namespace
-
-InputFile::InputFile(InputFile&& other) noexcept : native_(std::exchange(other.native_, -1)) {}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-  if (this != &other) {
-    close(native_);
-    native_ = std::exchange(other.native_, -1);
-  }
-  return *this;
-}
-
-InputFile::~InputFile() {
-  close(native_);
-}
 
 Result<std::size_t, int> InputFile::read_some(char* into, std::size_t count) {
   DWORD got = 0;
-  if (!::ReadFile(handle_of(native_), into, static_cast<DWORD>(count), &got, nullptr)) {
+  if (!::ReadFile(handle_of(file_.get()), into, static_cast<DWORD>(count), &got, nullptr)) {
     return failure(static_cast<int>(::GetLastError()));
   }
   return static_cast<std::size_t>(got);
 }
 
 Result<void, int> InputFile::rewind() {
-  if (!::SetFilePointerEx(handle_of(native_), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) {
+  if (!::SetFilePointerEx(handle_of(file_.get()), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) {
     return failure(static_cast<int>(::GetLastError()));
   }
   return {};

@@ -351,11 +351,15 @@ TEST(SandboxSharedSink, ServesEveryClientWhenDescriptorsRunShort) {
     clients.emplace_back(io).connect(endpoint);
     asio::write(clients.back(), asio::buffer(request));
   }
+  // No client has gone yet, so the sandbox fills every slot it has and says so, however fast or
+  // slow it accepts (a sanitized build is slow enough to fall behind clients that go at once).
+  EXPECT_NE(sandbox.log_once_it_holds("as many as the descriptor limit allows")
+                .find("as many as the descriptor limit allows"),
+            std::string::npos);
   for (std::size_t i = 0; i < clients.size(); ++i) {
     ASSERT_EQ(status_of_answer(clients[i], std::chrono::seconds(10)), 200u) << i;
     clients[i].close();
   }
-  EXPECT_NE(sandbox.log().find("as many as the descriptor limit allows"), std::string::npos);
   const auto stopped = sandbox.stop(SIGTERM);
   EXPECT_EQ(stopped.status, 0) << sandbox.log();
 }

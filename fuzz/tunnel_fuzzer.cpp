@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t piece = data[0] & 0x80 ? kTunnelReplyCapacity : 1 + data[0] % 64;
   const std::string_view reply(reinterpret_cast<const char*>(data) + 1, size - 1);
 
+  smsotp::trace::Trace untraced;
   asio::io_context context;
   boost::beast::test::stream connection(context), proxy(context);
   connection.connect(proxy);
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   asio::co_spawn(
       context,
       [&]() -> asio::awaitable<void> {
-        auto opened = co_await open_tunnel(connection, "gw.example", 443, std::nullopt);
+        auto opened = co_await open_tunnel(connection, "gw.example", 443, std::nullopt, untraced);
         result.emplace();
         if (!opened) *result = std::move(opened).error();
       },

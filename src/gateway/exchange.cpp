@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -12,8 +13,9 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <functional>
 #include <future>
-#include <mutex>
+#include <utility>
 #include <variant>
 
 #include "gateway/client_state.h"
@@ -38,21 +40,39 @@ using boost::system::error_code;
 
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 
-// One connection's result: the final head (none when a dry run stopped before writing), or the
-// cause of the failure.
-using HopResult = Result<std::optional<FinalHead>, Cause>;
+// A dry run's connection, ready for the request that is not written on it.
+struct ConnectionReady {};
 
-// The most of a response body that a trace shows, and how long it waits for it.
-constexpr std::size_t kTracedBodyLimit = 64 * 1024;
-constexpr auto kTracedBodyWait = std::chrono::milliseconds(1000);
+// One connection's end: the final head, the connection a dry run stops at, or the cause of the
+// failure.
+using HopResult = Result<std::variant<FinalHead, ConnectionReady>, Cause>;
 
-// What one connection carries besides its request: the trace, whether it is a dry run, and its
-// times.
+using Clock = std::chrono::steady_clock;
+
+// What one connection carries besides its request.
 struct Hop {
   trace::Trace& trace;
-  bool dry_run;
+  LastStep last_step;
   HopTimes times;
+  // Told the connection's final head: whether the exchange ends with it. When it does, the outcome
+  // is settled there and then, before anything else is read.
+  std::function<bool(const FinalHead&)> ends_with;
+  // How long the body may take once the outcome is settled; none: the body is not read.
+  std::optional<Clock::duration> body_wait;
+  std::optional<ResponseBody> body;
   proxy::Route route;  // as chosen for this connection, kept for a dry run only
+
+  // Marks the end of `phase` and notes its result.
+  template <class... Args>
+  void done(HopTimes::Phase phase, fmt::format_string<Args...> format, Args&&... args) {
+    times.mark(phase);
+    if constexpr (sizeof...(Args) == 0) {
+      const fmt::string_view text = format;
+      trace.note(std::string_view(text.data(), text.size()));
+    } else {
+      trace.note(format, std::forward<Args>(args)...);
+    }
+  }
 };
 
 // The whole request: head and body, in one piece so that it leaves in one write.
@@ -91,15 +111,11 @@ awaitable<Result<tcp::socket, Cause>> connect_tcp(const std::string& host, std::
   trace::Trace& trace = hop.trace;
   const auto executor = co_await asio::this_coro::executor;
   tcp::resolver resolver(executor);
-  trace.note([&] { return fmt::format("Resolving {} ({})", host, peer); });
+  trace.note("Resolving {} ({})", host, peer);
   auto [resolve_error, endpoints] = co_await resolver.async_resolve(
       host, std::to_string(port), tcp::resolver::numeric_service, kTuple);
   hop.times.mark(HopTimes::kResolve);
-  if (resolve_error) {
-    Cause cause = connector_failure(ConnectStep::kResolve, resolve_error);
-    trace.note([&] { return fmt::format("Resolving {} failed: {}", host, one_line_text(cause)); });
-    co_return failure(std::move(cause));
-  }
+  if (resolve_error) co_return failure(connector_failure(ConnectStep::kResolve, resolve_error));
   trace.note([&] {
     std::string addresses;
     for (const auto& entry : endpoints) {
@@ -123,9 +139,10 @@ awaitable<Result<tcp::socket, Cause>> connect_tcp(const std::string& host, std::
       continue;
     }
     auto [connect_error] = co_await socket.async_connect(entry.endpoint(), kTuple);
-    hop.times.mark(HopTimes::kConnect);
     if (connect_error) {
+      hop.times.mark(HopTimes::kConnect);
       last = connector_failure(ConnectStep::kConnect, connect_error);
+      // Each address's own failure: the outcome names only the last.
       trace.note([&] {
         return fmt::format("Connect to {} at {} failed: {}", peer, endpoint_text(entry.endpoint()),
                            one_line_text(last));
@@ -133,7 +150,7 @@ awaitable<Result<tcp::socket, Cause>> connect_tcp(const std::string& host, std::
       continue;
     }
     socket.set_option(tcp::no_delay(true), error);
-    trace.note("Connected");
+    hop.done(HopTimes::kConnect, "Connected");
     co_return std::move(socket);
   }
   co_return failure(std::move(last));
@@ -149,113 +166,117 @@ tls::PeerName peer_name(const url::Host& host) {
 template <class Next>
 awaitable<Result<tls::Stream, Cause>> start_tls(tls::Context& context, Next next,
                                                 const url::Host& host, Hop& hop) {
-  hop.trace.note([&] { return "TLS handshake with " + host.text; });
+  hop.trace.note("TLS handshake with {}", host.text);
   std::optional<tls::PeerReport> report;
   if (hop.trace.on()) report.emplace();
   auto tls =
       co_await context.connect(std::move(next), peer_name(host), report ? &*report : nullptr);
   hop.times.mark(HopTimes::kTls);
   if (report) trace_peer(hop.trace, *report);
-  if (!tls) {
-    Cause cause = NoConnection{std::move(tls).error()};
-    hop.trace.note([&] { return "TLS failed: " + one_line_text(cause); });
-    co_return failure(std::move(cause));
-  }
+  if (!tls) co_return failure(NoConnection{std::move(tls).error()});
   co_return std::move(tls).value();
 }
 
-HopResult hop_result(HeadResult head) {
-  if (!head) return failure(head.error());
-  return std::optional(std::move(head).value());
+// "1 s", "0.7 s": the wait a body was given.
+std::string seconds_text(Clock::duration wait) {
+  const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count() / 100;
+  return tenths % 10 == 0 ? fmt::format("{} s", tenths / 10)
+                          : fmt::format("{}.{} s", tenths / 10, tenths % 10);
 }
 
-// For the trace only: what follows the final head, as far as its framing, the peer's close,
-// kTracedBodyLimit or kTracedBodyWait allow. A peer that sends nothing more cannot hold the
-// run: when the wait is over, the socket's pending read is cancelled.
+// What follows the final head, after the outcome is settled: as far as its framing, the peer's
+// close, the size limit or `wait` allow. A peer that sends nothing more cannot hold the run: when
+// the wait is over, the socket's pending read is cancelled. The timer and this read run on the
+// exchange's strand, so they share their flags without a lock.
 template <class Stream>
-awaitable<void> trace_body(Stream& stream, std::string_view heads, std::uint16_t status,
-                           std::string body, trace::Trace& trace) {
-  const BodyFraming framing = body_framing(heads, status);
-  bool ended = false;
-  if (!body_complete(framing, body)) {
-    struct Watchdog {
-      std::mutex guard;
-      typename Stream::lowest_layer_type* socket;
-    };
-    auto watchdog = std::make_shared<Watchdog>();
-    watchdog->socket = &stream.lowest_layer();
-    asio::steady_timer timer(co_await asio::this_coro::executor, kTracedBodyWait);
-    timer.async_wait([watchdog](error_code error) {
-      const std::lock_guard lock(watchdog->guard);
+awaitable<ResponseBody> read_body(Stream& stream, ResponseHeadReader& reader, Clock::duration wait,
+                                  trace::Trace& trace) {
+  constexpr std::size_t kLimit = ResponseBody::kBodyLimit;
+  ResponseBody body{reader.content_type(), {}, false};
+  BodyState state = reader.feed_body({}, body.bytes, kLimit);
+  struct Watch {
+    typename Stream::lowest_layer_type* socket;
+    bool ran_out = false;
+  };
+  const auto watch = std::make_shared<Watch>(Watch{&stream.lowest_layer()});
+  if (state == BodyState::kMore && body.bytes.size() < kLimit) {
+    asio::steady_timer timer(co_await asio::this_coro::executor, wait);
+    timer.async_wait([watch](error_code error) {
+      if (error || !watch->socket) return;
+      watch->ran_out = true;
       error_code ignored;
-      if (!error && watchdog->socket) watchdog->socket->cancel(ignored);
+      watch->socket->cancel(ignored);
     });
     std::array<char, 16 * 1024> buffer;
-    while (body.size() < kTracedBodyLimit && !body_complete(framing, body)) {
-      auto [error, got] = co_await stream.async_read_some(
-          asio::buffer(buffer.data(), std::min(buffer.size(), kTracedBodyLimit - body.size())),
-          kTuple);
-      body.append(buffer.data(), got);
+    while (state == BodyState::kMore && body.bytes.size() < kLimit) {
+      auto [error, got] = co_await stream.async_read_some(asio::buffer(buffer), kTuple);
+      if (got > 0) state = reader.feed_body({buffer.data(), got}, body.bytes, kLimit);
       if (error) {
-        ended = error == asio::error::eof;
+        if (error == asio::error::eof && state == BodyState::kMore) state = reader.finish_body();
         break;
       }
     }
-    const std::lock_guard lock(watchdog->guard);
-    watchdog->socket = nullptr;
+    watch->socket = nullptr;
     timer.cancel();
   }
-  if (framing.length && body.size() > *framing.length) body.resize(*framing.length);
-  const bool capped = body.size() >= kTracedBodyLimit;
-  if (body.size() > kTracedBodyLimit) body.resize(kTracedBodyLimit);
-  if (!body.empty()) trace.received(body);
-  trace.note(body_summary(framing, body.size(), ended || body_complete(framing, body), capped));
+  body.complete = state == BodyState::kComplete;
+  if (trace.on()) {
+    const BodyFraming framing = reader.framing();
+    const bool capped = !body.complete && body.bytes.size() >= kLimit;
+    if (!body.bytes.empty()) trace.received(body.bytes, trace::Cut{false, !body.complete});
+    const std::optional<std::string> waited =
+        watch->ran_out ? std::optional(seconds_text(wait)) : std::nullopt;
+    trace.note(body_summary(framing, body.bytes.size(), body.complete, capped, waited));
+  }
+  co_return body;
 }
 
-// Writes the request and reads up to the end of the final head; the rest is left unread, but
-// for what a trace shows of it. A dry run shows what would be written and writes nothing.
+// Writes the request and reads up to the end of the final head; then, once the outcome is
+// settled, what follows it if asked to. A dry run shows what would be written and writes nothing.
 template <class Stream>
 awaitable<HopResult> exchange_on(Stream& stream, const std::string& bytes, std::size_t body_size,
                                  Hop& hop) {
   trace::Trace& trace = hop.trace;
   const std::string_view head = std::string_view(bytes).substr(0, bytes.size() - body_size);
-  if (hop.dry_run) {
+  const std::string_view body = std::string_view(bytes).substr(head.size());
+  if (hop.last_step == LastStep::kStopBeforeWriting) {
     trace.note("Dry run: this request is not written, and the connection is closed");
-    trace.sent(head);
-    if (body_size > 0) trace.sent(std::string_view(bytes).substr(head.size()));
-    co_return std::optional<FinalHead>();
   }
   trace.sent(head);
-  if (body_size > 0) trace.sent(std::string_view(bytes).substr(head.size()));
+  if (!body.empty()) trace.sent(body);
+  if (hop.last_step == LastStep::kStopBeforeWriting) co_return ConnectionReady{};
+
   auto [write_error, written] = co_await asio::async_write(stream, asio::buffer(bytes), kTuple);
   hop.times.mark(HopTimes::kWritten);
   if (write_error) co_return failure(TransferFailure{write_error});
   ResponseHeadReader reader;
-  std::string received;  // only while tracing: every byte up to the final head and a little more
+  std::string received;  // only while tracing: the heads' bytes, shown once they are complete
   std::array<char, 16 * 1024> buffer;
+  bool first = true;
   for (;;) {
     auto [read_error, got] = co_await stream.async_read_some(asio::buffer(buffer), kTuple);
-    if (received.empty()) hop.times.mark(HopTimes::kFirstByte);
+    if (std::exchange(first, false)) hop.times.mark(HopTimes::kFirstByte);
     if (got > 0) {
       if (trace.on()) received.append(buffer.data(), got);
-      if (auto head = reader.feed({buffer.data(), got})) {
+      if (auto result = reader.feed({buffer.data(), got})) {
         if (trace.on()) {
-          const std::size_t heads = received.size() - reader.rest().size();
-          trace.received(std::string_view(received).substr(0, heads));
-          if (*head) {
-            co_await trace_body(stream, std::string_view(received).substr(0, heads),
-                                (*head)->status, std::string(reader.rest()), trace);
-          }
+          trace.received(
+              std::string_view(received).substr(0, received.size() - reader.rest().size()));
         }
-        co_return hop_result(std::move(*head));
+        if (!*result) co_return failure(result->error());
+        FinalHead final_head = std::move(*result).value();
+        if (hop.ends_with(final_head) && hop.body_wait) {
+          hop.body = co_await read_body(stream, reader, *hop.body_wait, trace);
+        }
+        co_return std::move(final_head);
       }
     }
     if (read_error == asio::error::eof) {
-      if (!received.empty()) trace.received(received);
-      co_return hop_result(reader.finish());
+      if (!received.empty()) trace.received(received, trace::Cut{false, true});
+      co_return failure(reader.finish().error());
     }
     if (read_error) {
-      if (!received.empty()) trace.received(received);
+      if (!received.empty()) trace.received(received, trace::Cut{false, true});
       co_return failure(TransferFailure{read_error});
     }
   }
@@ -269,15 +290,10 @@ awaitable<HopResult> through_proxy(const ClientState& client, Stream& proxy,
   if (target.scheme == "http")
     co_return co_await exchange_on(proxy, bytes, request.body.size(), hop);
   hop.trace.note("Opening a tunnel through the proxy");
-  auto tunnel =
-      co_await proxy::open_tunnel(proxy, target.host_serialized(), *target.port_or_default(),
-                                  route.authorization(), hop.trace.on() ? &hop.trace : nullptr);
+  auto tunnel = co_await proxy::open_tunnel(
+      proxy, target.host_serialized(), *target.port_or_default(), route.authorization(), hop.trace);
   hop.times.mark(HopTimes::kTunnel);
-  if (!tunnel) {
-    Cause cause = NoConnection{std::move(tunnel).error()};
-    hop.trace.note([&] { return "Tunnel failed: " + one_line_text(cause); });
-    co_return failure(std::move(cause));
-  }
+  if (!tunnel) co_return failure(NoConnection{std::move(tunnel).error()});
   auto tls = co_await start_tls(*client.tls, std::move(proxy), *target.host, hop);
   if (!tls) co_return failure(std::move(tls).error());
   co_return co_await exchange_on(*tls, bytes, request.body.size(), hop);
@@ -287,7 +303,7 @@ awaitable<HopResult> through_proxy(const ClientState& client, Stream& proxy,
 awaitable<HopResult> send_hop(const ClientState& client, const HttpRequest& request, Hop& hop) {
   const url::Url& target = request.url;
   const proxy::Route route = proxy::choose_route(target, *client.proxies, client.no_proxy);
-  if (hop.dry_run) hop.route = route;  // for the line that says how the gateway was reached
+  if (hop.last_step == LastStep::kStopBeforeWriting) hop.route = route;
   hop.trace.note([&] { return route_text(client, target, route); });
   const std::string bytes = wire_bytes(request, route);
   const std::string& connect_host = route ? route->host.text : target.host->text;
@@ -311,149 +327,163 @@ awaitable<HopResult> send_hop(const ClientState& client, const HttpRequest& requ
   co_return co_await exchange_on(*tls, bytes, body_size, hop);
 }
 
-// The end of an exchange: a response, or none when a dry run reached the gateway; the route of
-// the last connection.
-struct ExchangeEnd {
-  Result<std::optional<Response>, ClientError> outcome;
-  proxy::Route route;
-};
-
-// `current` follows the URL of the request in flight, which a timed-out failure names.
-awaitable<ExchangeEnd> run_exchange(std::shared_ptr<const ClientState> client, HttpRequest request,
-                                    bool dry_run, url::Url& current) {
-  trace::Trace& trace = *client->trace;
-  std::vector<url::Url> visited;
-  for (;;) {
-    current = request.url;
-    Hop hop{trace, dry_run, HopTimes(trace.on()), std::nullopt};
-    HopResult result = co_await send_hop(*client, request, hop);
-    trace.note([&] { return hop.times.text(); });
-    if (!result) {
-      co_return ExchangeEnd{
-          failure(ClientError{ErrorKind::kRequest, request.url, std::move(result).error()}),
-          hop.route};
-    }
-    if (!*result) co_return ExchangeEnd{std::optional<Response>(), hop.route};
-    const FinalHead& head = **result;
-    RedirectStep step = next_redirect(request, head.status, head.location, visited);
-    if (std::holds_alternative<NotFollowed>(step)) {
-      co_return ExchangeEnd{std::optional(Response{head.status}), hop.route};
-    }
-    if (std::holds_alternative<TooManyRedirects>(step)) {
-      co_return ExchangeEnd{
-          failure(ClientError{ErrorKind::kRedirect, request.url, SendRefusal::kTooManyRedirects}),
-          hop.route};
-    }
-    if (auto* refused = std::get_if<SchemeNotAllowed>(&step)) {
-      co_return ExchangeEnd{failure(ClientError{ErrorKind::kBuilder, std::move(refused->url),
-                                                SendRefusal::kSchemeNotAllowed}),
-                            hop.route};
-    }
-    if (trace.on()) {
-      trace_redirect(trace, request, head.status, head.location.value_or(""),
-                     std::get<HttpRequest>(step));
-    }
-    request = std::get<HttpRequest>(std::move(step));
-  }
-}
-
-// How the exchange ends: with its own outcome, or when its time limit runs out first. The
-// exchange and the limit run on one strand, so whichever comes first settles the outcome and the
-// other finds it settled. A limit that runs out leaves the exchange where it is: a name
-// resolution cannot be called off, and the process ends without waiting for it.
+// How the exchange ends: the outcome is settled once, by the exchange or by its time limit,
+// whichever comes first; the exchange then hands it over with what it read after it. The exchange
+// and the limit run on one strand, so the later one finds the outcome settled without a lock. A
+// limit that runs out leaves the exchange where it is: a name resolution cannot be called off,
+// and the process ends without waiting for it.
 class Ending : public std::enable_shared_from_this<Ending> {
  public:
   Ending(asio::strand<asio::io_context::executor_type> strand, url::Url first)
       : limit_(std::move(strand)), current_(std::move(first)) {}
 
-  std::future<ExchangeEnd> outcome() { return promise_.get_future(); }
+  std::future<Exchange> result() { return promise_.get_future(); }
   // The URL of the request in flight, which a timed-out failure names.
   url::Url& current() { return current_; }
+  std::vector<std::string>& redirects() { return redirects_; }
 
   void start_limit(std::chrono::nanoseconds limit) {
-    if (settled_) return;
+    deadline_ = Clock::now() + limit;
+    if (outcome_) return;
     limit_.expires_after(limit);
     limit_.async_wait([self = shared_from_this()](error_code error) {
-      if (error || !self->first()) return;
-      self->promise_.set_value(ExchangeEnd{
-          failure(ClientError{ErrorKind::kRequest, self->current_, SendRefusal::kTimedOut}),
-          std::nullopt});
+      if (error) return;
+      if (self->settle(
+              failure(ClientError{ErrorKind::kRequest, self->current_, SendRefusal::kTimedOut}))) {
+        self->hand_over(std::nullopt);
+      }
     });
   }
 
-  void settle(ExchangeEnd outcome) {
-    if (first()) promise_.set_value(std::move(outcome));
+  // How long a body may take once the outcome is settled: what is left of the limit, at most
+  // ResponseBody::kBodyWait.
+  Clock::duration body_wait() const {
+    const Clock::duration most = ResponseBody::kBodyWait;
+    if (!deadline_) return most;
+    return std::clamp<Clock::duration>(*deadline_ - Clock::now(), Clock::duration::zero(), most);
   }
 
-  // An exception that escaped the exchange goes on to the caller, as if it were the caller's own.
-  void settle(std::exception_ptr exception) {
-    if (first()) promise_.set_exception(std::move(exception));
-  }
-
- private:
-  bool first() {
-    if (settled_) return false;
-    settled_ = true;
+  // Whether `outcome` is the one: only the first comes through.
+  bool settle(SendOutcome outcome) {
+    if (outcome_) return false;
+    outcome_ = std::move(outcome);
     limit_.cancel();
     return true;
   }
 
+  // The settled outcome goes to the caller, with `body`; once.
+  void hand_over(std::optional<ResponseBody> body) {
+    if (handed_over_ || !outcome_) return;
+    handed_over_ = true;
+    promise_.set_value(Exchange{std::move(*outcome_), shown_url(current_), std::move(redirects_),
+                                std::move(body), Clock::now() - started_});
+  }
+
+  // An exception that escaped the exchange goes on to the caller, as if it were the caller's own.
+  void fail(std::exception_ptr exception) {
+    if (handed_over_) return;
+    handed_over_ = true;
+    limit_.cancel();
+    promise_.set_exception(std::move(exception));
+  }
+
+ private:
   asio::steady_timer limit_;
+  Clock::time_point started_ = Clock::now();
+  std::optional<Clock::time_point> deadline_;
   url::Url current_;
-  std::promise<ExchangeEnd> promise_;
-  bool settled_ = false;
+  std::vector<std::string> redirects_;
+  std::promise<Exchange> promise_;
+  std::optional<SendOutcome> outcome_;
+  bool handed_over_ = false;
 };
 
-awaitable<void> run_exchange_into(std::shared_ptr<Ending> ending,
-                                  std::shared_ptr<const ClientState> client, HttpRequest request,
-                                  bool dry_run) {
-  ending->settle(
-      co_await run_exchange(std::move(client), std::move(request), dry_run, ending->current()));
+// The outcome when a final head ends the exchange with `step`.
+SendOutcome outcome_of(const RedirectStep& step, const HttpRequest& request, std::uint16_t status) {
+  if (std::holds_alternative<TooManyRedirects>(step)) {
+    return failure(ClientError{ErrorKind::kRedirect, request.url, SendRefusal::kTooManyRedirects});
+  }
+  if (const auto* refused = std::get_if<SchemeNotAllowed>(&step)) {
+    return failure(ClientError{ErrorKind::kBuilder, refused->url, SendRefusal::kSchemeNotAllowed});
+  }
+  return std::variant<Response, Reached>(Response{status});
 }
 
-// The checks before any connection, then the exchange on the runtime, within `limit` when one is
-// given; the caller blocks.
-ExchangeEnd run_blocking(boost::asio::io_context& runtime, const HttpClient& client,
-                         HttpRequest request, bool dry_run,
-                         std::optional<std::chrono::nanoseconds> limit) {
-  const url::Url& target = request.url;
-  if ((target.scheme != "http" && target.scheme != "https") || !target.host) {
-    return {failure(ClientError{ErrorKind::kBuilder, target, SendRefusal::kSchemeNotAllowed}),
-            std::nullopt};
+awaitable<void> run_exchange(std::shared_ptr<Ending> ending,
+                             std::shared_ptr<const ClientState> client, HttpRequest request,
+                             ExchangeOptions options) {
+  trace::Trace& trace = *client->trace;
+  const bool read_body = options.read_body || trace.on();
+  std::vector<url::Url> visited;
+  for (;;) {
+    ending->current() = request.url;
+    std::optional<RedirectStep> step;
+    Hop hop{trace,        options.last_step, HopTimes(trace.on()), nullptr,
+            std::nullopt, std::nullopt,      std::nullopt};
+    hop.ends_with = [&](const FinalHead& head) {
+      step = next_redirect(request, head.status, head.location, visited);
+      if (std::holds_alternative<HttpRequest>(*step)) return false;
+      ending->settle(outcome_of(*step, request, head.status));
+      if (read_body) hop.body_wait = ending->body_wait();
+      return true;
+    };
+    HopResult result = co_await send_hop(*client, request, hop);
+    trace.note([&] { return hop.times.text(); });
+    if (!result) {
+      ending->settle(
+          failure(ClientError{ErrorKind::kRequest, request.url, std::move(result).error()}));
+      break;
+    }
+    if (std::holds_alternative<ConnectionReady>(*result)) {
+      ending->settle(std::variant<Response, Reached>(
+          Reached{shown_url(request.url), route_summary(hop.route)}));
+      break;
+    }
+    if (!std::holds_alternative<HttpRequest>(*step)) {
+      ending->hand_over(std::move(hop.body));
+      co_return;
+    }
+    HttpRequest& next = std::get<HttpRequest>(*step);
+    if (trace.on()) {
+      const FinalHead& head = std::get<FinalHead>(*result);
+      trace_redirect(trace, request, head.status, head.location.value_or(""), next);
+    }
+    ending->redirects().push_back(shown_url(next.url));
+    request = std::move(next);
   }
-  if (!request.headers.contains("accept")) request.headers.append("accept", "*/*");
-  const auto strand = asio::make_strand(runtime);
-  auto ending = std::make_shared<Ending>(strand, request.url);
-  std::future<ExchangeEnd> end = ending->outcome();
-  // The limit starts on the strand, where everything that settles the outcome runs.
-  if (limit) asio::dispatch(strand, [ending, limit] { ending->start_limit(*limit); });
-  asio::co_spawn(strand, run_exchange_into(ending, client.state, std::move(request), dry_run),
-                 [ending](std::exception_ptr exception) {
-                   if (exception) ending->settle(std::move(exception));
-                 });
-  return end.get();
+  ending->hand_over(std::nullopt);
 }
 
 }  // namespace
 
-SendOutcome exchange_request(boost::asio::io_context& runtime, const HttpClient& client,
-                             HttpRequest request, std::optional<std::chrono::nanoseconds> limit) {
-  ExchangeEnd end = run_blocking(runtime, client, std::move(request), false, limit);
-  if (!end.outcome) return failure(std::move(end.outcome).error());
-  return **end.outcome;
+Exchange exchange_request(boost::asio::io_context& runtime, const HttpClient& client,
+                          HttpRequest request, const ExchangeOptions& options) {
+  const url::Url& target = request.url;
+  if ((target.scheme != "http" && target.scheme != "https") || !target.host) {
+    return Exchange{
+        failure(ClientError{ErrorKind::kBuilder, target, SendRefusal::kSchemeNotAllowed}),
+        shown_url(target),
+        {},
+        std::nullopt};
+  }
+  if (!request.headers.contains("accept")) request.headers.append("accept", "*/*");
+  const auto strand = asio::make_strand(runtime);
+  auto ending = std::make_shared<Ending>(strand, request.url);
+  std::future<Exchange> end = ending->result();
+  // The limit starts on the strand, where everything that settles the outcome runs.
+  if (options.limit) {
+    asio::dispatch(strand, [ending, limit = *options.limit] { ending->start_limit(limit); });
+  }
+  asio::co_spawn(strand, run_exchange(ending, client.state, std::move(request), options),
+                 [ending](std::exception_ptr exception) {
+                   if (exception) ending->fail(std::move(exception));
+                 });
+  return end.get();
 }
 
 bool timed_out(const ClientError& error) {
   const auto* refusal = error.source ? std::get_if<SendRefusal>(&*error.source) : nullptr;
   return refusal && *refusal == SendRefusal::kTimedOut;
-}
-
-Reach reach_gateway(boost::asio::io_context& runtime, const HttpClient& client, HttpRequest request,
-                    std::optional<std::chrono::nanoseconds> limit) {
-  const std::string url = shown_url(request.url);
-  ExchangeEnd end = run_blocking(runtime, client, std::move(request), true, limit);
-  if (!end.outcome) return failure(std::move(end.outcome).error());
-  return Reached{url, route_summary(end.route)};
 }
 
 }  // namespace smsotp::gateway

@@ -13,34 +13,9 @@ constexpr const char* kPhaseNames[] = {"resolve", "connect",         "tunnel",
                                        "TLS",     "request written", "first response byte"};
 static_assert(std::size(kPhaseNames) == HopTimes::kPhases);
 
-// "12.3 ms", without the floating-point formatting that a trace would otherwise link in.
+// "12.3 ms"
 std::string milliseconds(std::chrono::steady_clock::duration d) {
-  const auto tenths = std::chrono::duration_cast<std::chrono::microseconds>(d).count() / 100;
-  return std::to_string(tenths / 10) + '.' + std::to_string(tenths % 10) + " ms";
-}
-
-// The value of header `name` in the head's lines (the last one wins), or nullopt.
-std::optional<std::string_view> header_value(std::string_view head, std::string_view name) {
-  std::optional<std::string_view> found;
-  std::size_t start = head.find("\r\n");
-  while (start != std::string_view::npos && start + 2 < head.size()) {
-    start += 2;
-    const std::size_t end = head.find("\r\n", start);
-    const std::string_view line =
-        head.substr(start, end == std::string_view::npos ? end : end - start);
-    const std::size_t colon = line.find(':');
-    if (colon != std::string_view::npos &&
-        ascii::equals_ignoring_case(line.substr(0, colon), name)) {
-      std::string_view value = line.substr(colon + 1);
-      while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-        value.remove_prefix(1);
-      while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
-        value.remove_suffix(1);
-      found = value;
-    }
-    start = end;
-  }
-  return found;
+  return fmt::format("{:.1f} ms", std::chrono::duration<double, std::milli>(d).count());
 }
 
 std::string headers_named(const std::vector<std::string>& names) {
@@ -165,49 +140,16 @@ void trace_redirect(trace::Trace& trace, const HttpRequest& previous, std::uint1
   }
 }
 
-BodyFraming body_framing(std::string_view heads, std::uint16_t status) {
-  BodyFraming framing;
-  if (status < 200 || status == 204 || status == 304) {
-    framing.none = true;
-    return framing;
+std::string body_summary(const BodyFraming& framing, std::size_t shown, bool complete, bool capped,
+                         const std::optional<std::string>& waited) {
+  if (waited && !complete && !capped) {
+    return "Response body not complete after " + *waited + ": " + std::to_string(shown) +
+           (framing.length ? " of " + std::to_string(*framing.length) : std::string()) +
+           " bytes shown";
   }
-  // The final head begins after the last empty line that ends an earlier head.
-  std::string_view head = heads;
-  if (head.ends_with("\r\n\r\n")) {
-    const std::size_t earlier = head.substr(0, head.size() - 4).rfind("\r\n\r\n");
-    if (earlier != std::string_view::npos) head.remove_prefix(earlier + 4);
-  }
-  if (const auto coding = header_value(head, "transfer-encoding")) {
-    framing.chunked = ascii::lowered(*coding).ends_with("chunked");
-  }
-  if (const auto length = header_value(head, "content-length"); length && !framing.chunked) {
-    std::size_t value = 0;
-    bool digits = !length->empty();
-    for (const char c : *length) {
-      if (!ascii::is_digit(c) || value > (SIZE_MAX - 9) / 10) {
-        digits = false;
-        break;
-      }
-      value = value * 10 + static_cast<std::size_t>(c - '0');
-    }
-    if (digits) framing.length = value;
-  }
-  return framing;
-}
-
-bool body_complete(const BodyFraming& framing, std::string_view body) {
-  if (framing.none) return true;
-  if (framing.length) return body.size() >= *framing.length;
-  if (framing.chunked)
-    return body.starts_with("0\r\n\r\n") || body.find("\r\n0\r\n\r\n") != std::string_view::npos;
-  return false;
-}
-
-std::string body_summary(const BodyFraming& framing, std::size_t shown, bool complete,
-                         bool capped) {
   std::string text = "Response body: " + std::to_string(shown) + " bytes shown";
   if (framing.length) {
-    const std::size_t left = *framing.length > shown ? *framing.length - shown : 0;
+    const std::uint64_t left = *framing.length > shown ? *framing.length - shown : 0;
     return text + ", " + (left == 0 ? std::string("none") : std::to_string(left)) +
            " left unread of " + std::to_string(*framing.length);
   }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "gateway/client_state.h"
+#include "gateway/response_head.h"
 #include "gateway/send_request.h"
 #include "gateway/tls/peer_report.h"
 #include "trace/trace.h"
@@ -18,12 +19,12 @@
 namespace smsotp::gateway {
 
 // The proxy settings as they were read, and their passwords learnt as secrets.
-[[gnu::cold]] void trace_proxy_settings(trace::Trace& trace, const ClientState& client);
+void trace_proxy_settings(trace::Trace& trace, const ClientState& client);
 
 // "Route to URL: through the http proxy 127.0.0.1:3128 (from HTTPS_PROXY)", "...: direct
 // (NO_PROXY entry "localhost" matches)", "...: direct (no proxy set for https)".
-[[gnu::cold]] std::string route_text(const ClientState& client, const url::Url& target,
-                                     const proxy::Route& route);
+std::string route_text(const ClientState& client, const url::Url& target,
+                       const proxy::Route& route);
 
 // "directly", or "through host:port".
 std::string route_summary(const proxy::Route& route);
@@ -31,31 +32,18 @@ std::string route_summary(const proxy::Route& route);
 // The URL as a trace or a line shows it: its password, if it kept one, as "***".
 std::string shown_url(const url::Url& url);
 
-[[gnu::cold]] void trace_peer(trace::Trace& trace, const tls::PeerReport& report);
+void trace_peer(trace::Trace& trace, const tls::PeerReport& report);
 
 // The hop from `previous` to `next` after a redirect response with `location`: the next URL,
 // the method change and the headers dropped, each with its reason.
-[[gnu::cold]] void trace_redirect(trace::Trace& trace, const HttpRequest& previous,
-                                  std::uint16_t status, std::string_view location,
-                                  const HttpRequest& next);
+void trace_redirect(trace::Trace& trace, const HttpRequest& previous, std::uint16_t status,
+                    std::string_view location, const HttpRequest& next);
 
-// How a response body ends, as its final head tells.
-struct BodyFraming {
-  bool none = false;                  // 1xx, 204 and 304 carry no body
-  std::optional<std::size_t> length;  // content-length
-  bool chunked = false;               // transfer-encoding: chunked
-};
-
-// `heads` holds every head received, informational ones first, the final one last.
-[[gnu::cold]] BodyFraming body_framing(std::string_view heads, std::uint16_t status);
-
-// Whether `body` (as received) is all that `framing` announces.
-bool body_complete(const BodyFraming& framing, std::string_view body);
-
-// "Response body: 44 bytes shown, none left unread" and the like.
-// `complete`: the framing's end, or the peer's close, came within what was shown.
-[[gnu::cold]] std::string body_summary(const BodyFraming& framing, std::size_t shown, bool complete,
-                                       bool capped);
+// "Response body: 44 bytes shown, none left unread of 44" and the like. `complete`: the
+// framing's end, or the peer's close, came within what was shown; `capped`: the size limit cut it;
+// `waited`: the wait it was given ran out ("1 s").
+std::string body_summary(const BodyFraming& framing, std::size_t shown, bool complete, bool capped,
+                         const std::optional<std::string>& waited);
 
 // The durations of one connection's phases, each measured from the end of the one before.
 class HopTimes {

@@ -1,8 +1,9 @@
 #include "gateway/response_head.h"
 
 #include <algorithm>
+#include <array>
 #include <boost/beast/core/error.hpp>
-#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/buffer_body.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 
@@ -11,11 +12,13 @@ namespace smsotp::gateway {
 namespace http = boost::beast::http;
 
 struct ResponseHeadReader::Parser {
-  http::response_parser<http::empty_body> head;
+  // A buffer body holds nothing of its own: the head costs no allocation for the body it
+  // announces, and a body read later lands in the caller's buffer.
+  http::response_parser<http::buffer_body> head;
 
   explicit Parser(std::uint32_t header_limit) {
     head.header_limit(header_limit);
-    // The body is never read, so its announced size must not fail the head.
+    // The outcome never depends on the body, so its announced size must not fail the head.
     head.body_limit(boost::none);
   }
 };
@@ -94,6 +97,50 @@ std::optional<HeadResult> ResponseHeadReader::feed(std::string_view bytes) {
 
 HeadResult ResponseHeadReader::finish() {
   return failure(HeadFault::kClosedEarly);
+}
+
+BodyFraming ResponseHeadReader::framing() const {
+  const auto& parser = parser_->head;
+  BodyFraming framing;
+  framing.chunked = parser.chunked();
+  if (const auto length = parser.content_length()) framing.length = *length;
+  framing.none = parser.is_done() && !framing.chunked;
+  return framing;
+}
+
+std::string ResponseHeadReader::content_type() const {
+  const auto& message = parser_->head.get();
+  const auto it = message.find(http::field::content_type);
+  return it == message.end() ? std::string() : std::string(it->value());
+}
+
+BodyState ResponseHeadReader::feed_body(std::string_view bytes, std::string& body,
+                                        std::size_t limit) {
+  auto& parser = parser_->head;
+  pending_.append(bytes);
+  std::array<char, 16 * 1024> buffer;
+  while (!parser.is_done() && body.size() < limit && !pending_.empty()) {
+    auto& sink = parser.get().body();
+    const std::size_t room = std::min(buffer.size(), limit - body.size());
+    sink.data = buffer.data();
+    sink.size = room;
+    boost::system::error_code ec;
+    const std::size_t used = parser.put(boost::asio::buffer(pending_.data(), pending_.size()), ec);
+    pending_.erase(0, used);
+    body.append(buffer.data(), room - sink.size);
+    if (ec == http::error::need_more) return BodyState::kMore;
+    if (ec && ec != http::error::need_buffer) return BodyState::kBroken;
+    if (used == 0 && sink.size == room && !parser.is_done()) return BodyState::kMore;
+  }
+  return parser.is_done() ? BodyState::kComplete : BodyState::kMore;
+}
+
+BodyState ResponseHeadReader::finish_body() {
+  auto& parser = parser_->head;
+  if (parser.is_done()) return BodyState::kComplete;
+  boost::system::error_code ec;
+  parser.put_eof(ec);
+  return !ec && parser.is_done() ? BodyState::kComplete : BodyState::kBroken;
 }
 
 }  // namespace smsotp::gateway

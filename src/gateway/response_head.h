@@ -1,7 +1,8 @@
 #pragma once
 // Reads the gateway's response head from the bytes of the connection, as they arrive.
 // Informational heads (100, 102 to 199) are skipped; 101 and every status from 200 are final.
-// Nothing after the final head is looked at: the body is never read.
+// Nothing after the final head is looked at unless asked for: the outcome is settled by the head,
+// and only a trace or a JSON result reads on into the body, with the same parser.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,19 @@ struct FinalHead {
 
 using HeadResult = Result<FinalHead, HeadFault>;
 
+// How a response body ends, as its final head tells.
+struct BodyFraming {
+  bool none = false;                    // 1xx, 204, 304 and a content-length of 0 carry no body
+  std::optional<std::uint64_t> length;  // content-length
+  bool chunked = false;                 // transfer-encoding: chunked
+};
+
+enum class BodyState {
+  kMore,      // the end has not come yet
+  kComplete,  // the framing's end, or the close of a body that runs to it
+  kBroken,    // framing that cannot be read on (a bad chunk), or a close before the end
+};
+
 class ResponseHeadReader {
  public:
   // Bytes one head may take, status line and empty line included.
@@ -51,6 +65,17 @@ class ResponseHeadReader {
   HeadResult finish();
   // After a final head: the bytes received beyond it, the start of the body.
   std::string_view rest() const { return pending_; }
+
+  // After a final head: how its body ends, as the head announced it.
+  BodyFraming framing() const;
+  // After a final head: its content-type header's value, empty when it has none.
+  std::string content_type() const;
+  // After a final head: takes the next bytes of the connection (rest() first, then each read)
+  // and appends the body's data to `body` (chunked framing taken off), up to `limit` bytes in
+  // all. Whether the body's end came.
+  BodyState feed_body(std::string_view bytes, std::string& body, std::size_t limit);
+  // The peer closed: the end of a body that runs to the close.
+  BodyState finish_body();
 
  private:
   struct Parser;

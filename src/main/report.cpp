@@ -7,6 +7,7 @@
 #include "gateway/exchange.h"
 #include "gateway/failure_texts.h"
 #include "gateway/status_text.h"
+#include "main/usage.h"
 
 namespace smsotp {
 
@@ -47,22 +48,62 @@ std::string diagnostic(const UnrecoverableFailure& failure) {
   close_process(end_report(unrecoverable_failure(std::move(message))));
 }
 
+JsonOutcome json_outcome(const RunEnd& end, const RunRecord& record) {
+  if (std::holds_alternative<config::MissingFile>(end)) return JsonOutcome::kNoConfiguration;
+  if (std::holds_alternative<UnrecoverableFailure>(end)) return JsonOutcome::kStopped;
+  if (!record.exchange || !record.exchange->outcome) return JsonOutcome::kFailed;
+  if (std::holds_alternative<gateway::Reached>(*record.exchange->outcome)) {
+    return JsonOutcome::kReached;
+  }
+  return gateway::is_success(std::get<gateway::Response>(*record.exchange->outcome).status)
+             ? JsonOutcome::kSent
+             : JsonOutcome::kRefused;
+}
+
+// The one-line text of how the run failed, if it did.
+std::optional<std::string> error_text(const RunEnd& end, const EndReport& report) {
+  if (const auto* finished = std::get_if<Finished>(&end)) {
+    if (!finished->transport_failure) return std::nullopt;
+    return gateway::one_line_text(*finished->transport_failure);
+  }
+  if (const auto* failure = std::get_if<UnrecoverableFailure>(&end)) return failure->message;
+  return report.output_line;
+}
+
 }  // namespace
 
-EndReport end_report(const RunEnd& end) {
+EndReport end_report(const RunEnd& end, bool fail) {
   if (const auto* finished = std::get_if<Finished>(&end)) {
-    if (!finished->transport_failure) return {};
+    if (!finished->transport_failure) {
+      return {std::nullopt, {}, fail && finished->refused ? kExitRefused : kExitNormal};
+    }
     return {std::nullopt, "Error: " + gateway::detailed_text(*finished->transport_failure) + "\n",
             kExitTransportFailure};
   }
   if (const auto* missing = std::get_if<config::MissingFile>(&end)) {
-    return {"Cannot locate the ini file " + missing->file + " - Exiting program.", {}, kExitNormal};
+    return {"Cannot locate the ini file " + missing->file + " - Exiting program.",
+            {},
+            fail ? kExitUnrecoverable : kExitNormal};
   }
   return {std::nullopt, diagnostic(std::get<UnrecoverableFailure>(end)), kExitUnrecoverable};
 }
 
 void Reporter::missing_keys(const std::vector<std::string>& keys, std::source_location where) {
-  for (const std::string& key : keys) line(key + " not found", where);
+  for (const std::string& key : keys) {
+    if (mode_.json) {
+      record_.warnings.push_back(key + " not found");
+    } else {
+      line(key + " not found", where);
+    }
+  }
+}
+
+void Reporter::warning(std::string_view text, std::source_location where) {
+  if (mode_.json) {
+    record_.warnings.emplace_back(text);
+  } else {
+    line("Warning: " + std::string(text), where);
+  }
 }
 
 bool Finished::cut_off() const {
@@ -74,29 +115,47 @@ void Reporter::information(const std::vector<std::string>& lines, std::source_lo
 }
 
 void Reporter::number_prompt(std::source_location where) {
-  line("Please enter the mobile number: ", where);
+  // Standard output holds the JSON object alone; a person at the prompt still sees it.
+  if (mode_.json) {
+    platform::write_error_text("Please enter the mobile number: \n");
+  } else {
+    line("Please enter the mobile number: ", where);
+  }
 }
 
-void Reporter::outcome(const gateway::SendOutcome& outcome, std::string_view recipient,
-                       std::string_view text, std::source_location where) {
+void Reporter::outcome(const gateway::Exchange& exchange, std::string_view recipient,
+                       std::string_view text, std::optional<std::uint32_t> code,
+                       std::source_location where) {
+  const gateway::SendOutcome& outcome = exchange.outcome;
+  if (mode_.json) {
+    record_.recipient = std::string(recipient);
+    record_.text = std::string(text);
+    record_.code = code;
+    record_.exchange = exchange;
+    return;
+  }
   if (!outcome) {
     line("Error sending request: " + gateway::one_line_text(outcome.error()), where);
-  } else if (!gateway::is_success(outcome->status)) {
-    line("Failed to send " + gateway::render_status(outcome->status), where);
+  } else if (const auto* reached = std::get_if<gateway::Reached>(&*outcome)) {
+    line("Dry run: reached " + reached->url + ' ' + reached->route + "; nothing was sent", where);
+  } else if (const auto status = std::get<gateway::Response>(*outcome).status;
+             !gateway::is_success(status)) {
+    line("Failed to send " + gateway::render_status(status), where);
   } else {
     line("Successfully sent " + std::string(recipient) + " the message: " + std::string(text),
          where);
   }
 }
 
-void Reporter::dry_run(std::string_view url, std::string_view route, std::source_location where) {
-  line("Dry run: reached " + std::string(url) + ' ' + std::string(route) + "; nothing was sent",
-       where);
-}
-
 void Reporter::end(const RunEnd& end) {
-  const EndReport report = end_report(end);
-  if (report.output_line) line(*report.output_line, std::source_location::current());
+  const EndReport report = end_report(end, mode_.fail);
+  if (mode_.json) {
+    line(json_result(record_, json_outcome(end, record_), report.status, error_text(end, report),
+                     program_version()),
+         std::source_location::current());
+  } else if (report.output_line) {
+    line(*report.output_line, std::source_location::current());
+  }
   close_process(report);
 }
 

@@ -16,6 +16,7 @@ namespace {
 struct Delivery {
   std::string recipient;
   std::string text;
+  std::optional<std::uint32_t> code;  // when the text is the code text
 };
 
 Result<Delivery, UnrecoverableFailure> take_recipient_and_text(platform::Console& console,
@@ -25,9 +26,9 @@ Result<Delivery, UnrecoverableFailure> take_recipient_and_text(platform::Console
                                                                std::uint32_t code) {
   switch (select_mode(args.size())) {
     case Mode::kFreeText:
-      return Delivery{args[1], args[2]};
+      return Delivery{args[1], args[2], std::nullopt};
     case Mode::kCodeText:
-      return Delivery{args[1], message::compose_code_text(settings.CompanyName, code)};
+      return Delivery{args[1], message::compose_code_text(settings.CompanyName, code), code};
     case Mode::kPrompt: {
       reporter.number_prompt();
       auto line = console.read_line();
@@ -36,7 +37,7 @@ Result<Delivery, UnrecoverableFailure> take_recipient_and_text(platform::Console
             unrecoverable_failure("Failed to read the mobile number line: " + line.error()));
       }
       return Delivery{std::string(trim_white_space(*line)),
-                      message::compose_code_text(settings.CompanyName, code)};
+                      message::compose_code_text(settings.CompanyName, code), code};
     }
     case Mode::kNone:
       break;
@@ -51,26 +52,12 @@ Result<Delivery, UnrecoverableFailure> take_recipient_and_text(platform::Console
 void trace_outcome(trace::Trace& trace, const gateway::SendOutcome& sent) {
   trace.note([&] {
     if (!sent) return "Outcome: transport failure: " + gateway::one_line_text(sent.error());
-    return "Outcome: response " + gateway::render_status(sent->status) +
-           (gateway::is_success(sent->status) ? " (success)" : " (refusal)");
+    if (const auto* response = std::get_if<gateway::Response>(&*sent)) {
+      return "Outcome: response " + gateway::render_status(response->status) +
+             (gateway::is_success(response->status) ? " (success)" : " (refusal)");
+    }
+    return std::string("Outcome: dry run, nothing was sent");
   });
-}
-
-// Steps 6 and 7 of a dry run: as far as a send goes before it writes the request, then one line.
-[[gnu::cold]] RunEnd dry_run(boost::asio::io_context& runtime, Reporter& reporter,
-                             trace::Trace& trace, const gateway::HttpClient& client,
-                             gateway::BuiltRequest& request, const TimeLimit& time_limit) {
-  auto reached = request ? gateway::reach_gateway(runtime, client, std::move(*request), time_limit)
-                         : gateway::Reach(failure(gateway::url_fault_error(request.error())));
-  if (!reached) {
-    const gateway::SendOutcome failed = failure(reached.error());
-    trace_outcome(trace, failed);
-    reporter.outcome(failed, {}, {});
-    return Finished{std::move(reached).error()};
-  }
-  trace.note("Outcome: dry run, nothing was sent");
-  reporter.dry_run(reached->url, reached->route);
-  return Finished{};
 }
 
 }  // namespace
@@ -109,6 +96,7 @@ RunEnd run_sequence(boost::asio::io_context& runtime, platform::Console& console
   // before the client exists.
   const std::string sent_recipient = delivery->recipient;
   const std::string sent_text = delivery->text;
+  const std::optional<std::uint32_t> code_sent = delivery->code;
   auto built =
       gateway::build_send_request(loaded->request_url, settings.Auth, std::move(delivery->text),
                                   std::move(delivery->recipient));
@@ -116,23 +104,29 @@ RunEnd run_sequence(boost::asio::io_context& runtime, platform::Console& console
   const auto client = gateway::create_client(trace);
   if (!client) return unrecoverable_failure("Client::new(): " + client.error());
 
-  // 6. Send; a request whose URL did not parse fails without being sent.
+  // 6. Send, or for a dry run go as far as the request's connection; a request whose URL did
+  // not parse fails without being sent.
   gateway::BuiltRequest& request = *built;
-  if (diagnostics.dry_run) return dry_run(runtime, reporter, trace, *client, request, time_limit);
-  const gateway::SendOutcome sent =
-      request ? gateway::exchange_request(runtime, *client, std::move(*request), time_limit)
-              : gateway::url_fault_outcome(request.error());
+  const gateway::ExchangeOptions options{diagnostics.dry_run ? gateway::LastStep::kStopBeforeWriting
+                                                             : gateway::LastStep::kReadResponseHead,
+                                         time_limit, reporter.mode().json};
+  const gateway::Exchange exchange =
+      request ? gateway::exchange_request(runtime, *client, std::move(*request), options)
+              : gateway::Exchange{failure(gateway::url_fault_error(request.error())), {}, {}, {}};
+  const gateway::SendOutcome& sent = exchange.outcome;
   trace_outcome(trace, sent);
 
   // 7. Report.
-  reporter.outcome(sent, sent_recipient, sent_text);
+  reporter.outcome(exchange, sent_recipient, sent_text, code_sent);
   if (!sent) return Finished{sent.error()};
-  if (gateway::is_success(sent->status) && settings.PromptClose == "True") {
+  const auto* response = std::get_if<gateway::Response>(&*sent);
+  const bool refused = response && !gateway::is_success(response->status);
+  if (response && gateway::is_success(response->status) && settings.PromptClose == "True") {
     if (auto line = console.read_line(); !line) {
       return unrecoverable_failure("Failed to read line: " + line.error());
     }
   }
-  return Finished{};
+  return Finished{std::nullopt, refused};
 }
 
 }  // namespace smsotp

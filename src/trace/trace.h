@@ -8,6 +8,8 @@
 // it is called only when the trace is on. The run makes one trace and hands it down; its
 // calls come one after another (the main thread waits while the workers send), never at once.
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <concepts>
 #include <memory>
@@ -24,6 +26,12 @@ class TraceOutput {
   virtual void write(std::string_view lines) = 0;
 };
 
+// Where a block of received bytes was cut out of its stream.
+struct Cut {
+  bool head = false;  // the bytes begin mid-stream
+  bool tail = false;  // the stream went on (or should have) after them
+};
+
 class Trace {
  public:
   Trace() = default;  // off
@@ -35,6 +43,11 @@ class Trace {
   void note(std::string_view text) {
     if (on()) emit('*', text);
   }
+  // One "* " line from a format string, formatted only when the trace is on.
+  template <class Arg, class... Args>
+  void note(fmt::format_string<Arg, Args...> format, Arg&& arg, Args&&... args) {
+    if (on()) emit('*', fmt::format(format, std::forward<Arg>(arg), std::forward<Args>(args)...));
+  }
   template <class Make>
   requires std::invocable<Make&>
   void note(Make&& make) {
@@ -44,7 +57,9 @@ class Trace {
   void sent(std::string_view bytes) {
     if (on()) emit('>', bytes);
   }
-  void received(std::string_view bytes) {
+  // `cut` tells where the bytes were cut out of their stream: at their start, at their end.
+  void received(std::string_view bytes, Cut cut = {}) {
+    (void)cut;
     if (on()) emit('<', bytes);
   }
 

@@ -1,9 +1,10 @@
 // SMSOTP_TRACE and SMSOTP_DRY_RUN on the built program: what a trace shows and never shows, the
 // route lines, and the variables' own failures. The trace of a send to the sandbox, against its
-// golden file, and the dry run against the sandbox are in tests/tools/sandbox/trace_test.cpp.
+// golden file, and the dry run against the sandbox are in tests/e2e/sandbox/trace_golden_test.cpp.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -110,6 +111,73 @@ TEST(Trace, NoPathShowsASecret) {
       EXPECT_EQ(traced.trace.find(secret), std::string::npos)
           << c.what << " shows " << secret << "\n"
           << traced.trace;
+    }
+  }
+}
+
+// What follows the final head is read for the trace only once the outcome is settled: a body
+// that comes late, in pieces or never cannot change what the run prints, returns or sends, with
+// or without a time limit.
+TEST(Trace, ChangesNothingWhateverTheBodyDoes) {
+  using namespace std::chrono_literals;
+  const TestCa& ca = shared_ca();
+  const TlsOptions tls{shared_server_identity()};
+  ScriptedServer withheld(
+      [](std::size_t) {
+        Reply r;
+        r.paced = {{300ms, "HTTP/1.1 200 OK\r\ncontent-length: 100\r\n\r\n"}};
+        r.hold = 5s;
+        return r;
+      },
+      tls);
+  ScriptedServer late_reason(
+      [](std::size_t) {
+        Reply r;
+        r.bytes =
+            "HTTP/1.1 401 Unauthorized\r\ncontent-type: application/json\r\n"
+            "content-length: 20\r\n\r\n";
+        r.paced = {{200ms, "{\"reason\":\"expired\"}"}};
+        return r;
+      },
+      tls);
+  ScriptedServer chunked(
+      "HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n", tls);
+  const struct {
+    const char* what;
+    const ScriptedServer& server;
+    std::string out;
+    std::vector<std::string> shown;  // fragments of the trace
+  } cases[] = {
+      {"body withheld after a 200 head",
+       withheld,
+       "Successfully sent +15550100 the message: Hello\n",
+       {"< HTTP/1.1 200 OK", "* Response body not complete after "}},
+      {"the reason in a second segment",
+       late_reason,
+       "Failed to send 401 Unauthorized\n",
+       {"< HTTP/1.1 401 Unauthorized", "< {\"reason\":\"expired\"}",
+        "* Response body: 20 bytes shown, none left unread of 20"}},
+      {"chunked",
+       chunked,
+       "Successfully sent +15550100 the message: Hello\n",
+       {"< abcde", "* Response body: 5 bytes shown, the whole body"}},
+  };
+  for (const auto& c : cases) {
+    for (const char* limit : {"", "1"}) {
+      const std::string what = std::string(c.what) + (*limit ? ", limit 1 s" : "");
+      GatewayRun run({.host_url = url_of("https", "localhost", c.server.port())});
+      run.trust(ca);
+      if (*limit) run.env()["SMSOTP_TIMEOUT"] = limit;
+      const Traced traced = run_traced(run);
+      EXPECT_EQ(traced.run.out, c.out) << what << "\n" << traced.trace;
+      for (const std::string& fragment : c.shown) {
+        EXPECT_NE(traced.trace.find(fragment), std::string::npos)
+            << what << ": " << fragment << "\n"
+            << traced.trace;
+      }
+      const auto requests = c.server.requests();
+      ASSERT_GE(requests.size(), 2u) << what;
+      EXPECT_EQ(requests[requests.size() - 1], requests[requests.size() - 2]) << what;
     }
   }
 }

@@ -91,5 +91,57 @@ TEST(ResponseHead, InformationalHeadsWithoutEndFailOnceTheirBytesRunOut) {
   }
 }
 
+// The body after the final head, as a trace or a JSON result reads it: never past its framing,
+// so that it never waits for bytes that will not come, and with chunked framing taken off.
+TEST(ResponseBody, FramingTellsWhereTheBodyEnds) {
+  const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const struct {
+    const char* what;
+    std::string bytes;  // the heads and as much of the body as came
+    BodyState state;
+    std::string data;
+    std::size_t limit = 64 * 1024;
+  } cases[] = {
+      {"length, short", "HTTP/1.1 401 X\r\nContent-Length: 5\r\n\r\nabc", BodyState::kMore, "abc"},
+      {"length, whole", "HTTP/1.1 401 X\r\nContent-Length: 5\r\n\r\nabcdeXYZ", BodyState::kComplete,
+       "abcde"},
+      {"the final head's length",
+       "HTTP/1.1 100 Continue\r\ncontent-length: 99\r\n\r\nHTTP/1.1 200 OK\r\ncontent-length: "
+       "2\r\n\r\nok",
+       BodyState::kComplete, "ok"},
+      {"chunked, open", chunked + "2\r\nok\r\n", BodyState::kMore, "ok"},
+      {"chunked, ended", chunked + "2\r\nok\r\n3\r\n!!!\r\n0\r\n\r\n", BodyState::kComplete,
+       "ok!!!"},
+      {"chunked, broken", chunked + "zz\r\nok\r\n", BodyState::kBroken, ""},
+      {"no body for 204", "HTTP/1.1 204 No Content\r\ncontent-length: 10\r\n\r\n",
+       BodyState::kComplete, ""},
+      {"until close", "HTTP/1.1 500 X\r\n\r\nlots", BodyState::kMore, "lots"},
+      {"at the limit", "HTTP/1.1 200 OK\r\ncontent-length: 20\r\n\r\n0123456789abcdefghij",
+       BodyState::kMore, "01234567", 8},
+  };
+  for (const auto& c : cases) {
+    ResponseHeadReader reader;
+    const auto head = reader.feed(c.bytes);
+    ASSERT_TRUE(head && *head) << c.what;
+    std::string data;
+    EXPECT_EQ(reader.feed_body({}, data, c.limit), c.state) << c.what;
+    EXPECT_EQ(data, c.data) << c.what;
+  }
+}
+
+TEST(ResponseBody, CloseEndsOnlyABodyThatRunsToIt) {
+  ResponseHeadReader until_close;
+  ASSERT_TRUE(until_close.feed("HTTP/1.1 500 X\r\n\r\nlo"));
+  std::string data;
+  EXPECT_EQ(until_close.feed_body("ts", data, 100), BodyState::kMore);
+  EXPECT_EQ(until_close.finish_body(), BodyState::kComplete);
+  EXPECT_EQ(data, "lots");
+
+  ResponseHeadReader sized;
+  ASSERT_TRUE(sized.feed("HTTP/1.1 200 OK\r\ncontent-length: 9\r\n\r\nabc"));
+  EXPECT_EQ(sized.framing().length, 9u);
+  EXPECT_EQ(sized.finish_body(), BodyState::kBroken);
+}
+
 }  // namespace
 }  // namespace smsotp::gateway

@@ -244,6 +244,16 @@ void ScriptedServer::handle(int fd, std::size_t index) {
   for (std::size_t i = 0; open && !reply.repeated.empty() && i < reply.repeat; ++i) {
     open = send_all(reply.repeated);
   }
+  for (const auto& [delay, piece] : reply.paced) {
+    if (!open) break;
+    std::this_thread::sleep_for(delay);
+    open = send_all(piece);
+  }
+  if (open && reply.hold.count() > 0) {
+    // Until the client goes: its close makes the socket readable.
+    pollfd waiting{fd, POLLIN, 0};
+    (void)::poll(&waiting, 1, static_cast<int>(reply.hold.count()));
+  }
   if (!reply.read_request && !tls) {
     ::shutdown(fd, SHUT_WR);
     char sink[4096];

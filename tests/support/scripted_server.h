@@ -4,12 +4,14 @@
 // reply the script gives for it. Plain TCP, or TLS with a test certificate.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/test_certificates.h"
@@ -24,6 +26,11 @@ struct Reply {
   // Sent after `bytes`, `repeat` times over or until the client goes: a peer that never ends.
   std::string repeated;
   std::size_t repeat = 0;
+  // Sent after all that, each piece once its delay has passed: a head that comes late, a body that
+  // comes in its own segment.
+  std::vector<std::pair<std::chrono::milliseconds, std::string>> paced;
+  // Then the connection is held open this long, or until the client closes it: a body withheld.
+  std::chrono::milliseconds hold{0};
   // Over TLS, end with a close_notify; false closes the connection without one.
   bool close_notify = true;
   // Over TLS 1.2, ask the client to renegotiate (a HelloRequest) right after the handshake and/or

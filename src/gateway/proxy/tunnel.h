@@ -21,25 +21,25 @@ namespace smsotp::gateway::proxy {
 
 // Writes the CONNECT request for host:port on `stream` (a connection to the proxy) and reads the
 // reply head. On success the stream is a tunnel to the target, with nothing of the reply left
-// unread. `host` is written as in a URL: an IPv6 address in brackets. A `trace` is shown the
+// unread. `host` is written as in a URL: an IPv6 address in brackets. The trace is shown the
 // request and the reply as far as it was read.
 template <class AsyncStream>
 boost::asio::awaitable<Result<void, TunnelFailure>> open_tunnel(
     AsyncStream& stream, std::string host, std::uint16_t port,
-    std::optional<std::string> proxy_authorization, trace::Trace* trace = nullptr) {
+    std::optional<std::string> proxy_authorization, trace::Trace& trace) {
   namespace asio = boost::asio;
   boost::system::error_code error;
   auto token = asio::redirect_error(asio::use_awaitable, error);
 
   const std::string request = connect_request(host, port, proxy_authorization);
-  if (trace) trace->sent(request);
+  trace.sent(request);
   co_await asio::async_write(stream, asio::buffer(request), token);
   if (error) co_return failure(TunnelFailure(error));
 
   std::array<char, kTunnelReplyCapacity> reply;
   std::size_t received = 0;
   const auto show_reply = [&] {
-    if (trace && received > 0) trace->received({reply.data(), received});
+    if (received > 0) trace.received({reply.data(), received});
   };
   while (true) {
     received += co_await stream.async_read_some(

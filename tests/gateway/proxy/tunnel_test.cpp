@@ -16,6 +16,9 @@
 namespace smsotp::gateway::proxy {
 namespace {
 
+// The tunnel as a run without a trace sees it.
+trace::Trace untraced;
+
 namespace asio = boost::asio;
 using asio::ip::tcp;
 constexpr auto no_throw = asio::as_tuple(asio::use_awaitable);
@@ -91,7 +94,7 @@ asio::awaitable<void> client(tcp::endpoint proxy, std::string host, std::uint16_
                              std::optional<std::string> authorization, Outcome& outcome) {
   tcp::socket socket(co_await asio::this_coro::executor);
   co_await socket.async_connect(proxy, asio::use_awaitable);
-  if (auto opened = co_await open_tunnel(socket, host, port, authorization); !opened) {
+  if (auto opened = co_await open_tunnel(socket, host, port, authorization, untraced); !opened) {
     outcome.failure = std::move(opened).error();
   }
   if (!outcome.failure) {
@@ -231,7 +234,7 @@ std::optional<TunnelFailure> tunnel_over_chunks(std::deque<std::string> chunks) 
   ChunkedStream stream(io.get_executor(), std::move(chunks));
   // Until the tunnel has run.
   std::optional<TunnelFailure> failure{TunnelFailure(asio::error::operation_aborted)};
-  asio::co_spawn(io, open_tunnel(stream, "gw.example", 443, std::nullopt),
+  asio::co_spawn(io, open_tunnel(stream, "gw.example", 443, std::nullopt, untraced),
                  [&](std::exception_ptr e, Result<void, TunnelFailure> result) {
                    if (e) std::rethrow_exception(e);
                    failure.reset();

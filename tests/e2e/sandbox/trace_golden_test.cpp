@@ -1,13 +1,14 @@
 // SMSOTP_TRACE and SMSOTP_DRY_RUN against the sandbox: the trace of a send over HTTPS against its
 // golden file (trace_golden.h says how to write it anew), and a dry run that reaches the sandbox
 // and sends nothing, or fails exactly as a send would.
+#include "trace_golden.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "http_exchange.h"
 #include "running_sandbox.h"
-#include "trace_golden.h"
 
 namespace smsotp::testing {
 namespace {

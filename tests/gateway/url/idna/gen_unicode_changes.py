@@ -15,20 +15,9 @@ import os
 import re
 import sys
 
-MAX_CP = 0x10FFFF
-
-
-def data_lines(path):
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            line = line.split("#", 1)[0].strip()
-            if line:
-                yield [field.strip() for field in line.split(";")]
-
-
-def cp_range(text):
-    first, _, last = text.partition("..")
-    return int(first, 16), int(last or first, 16)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..",
+                                "src", "gateway", "url", "idna", "gen"))
+from idna_tablegen import MAX_CP, cp_range, data_lines  # noqa: E402
 
 
 def per_code_point(path, field=1, default=None, keep=lambda v: v):

@@ -1,4 +1,5 @@
-// domain_to_ascii must not crash on any input and must agree with ICU on every one.
+// domain_to_ascii must not crash on any input and must agree with ICU on every one whose
+// characters have the same data in ICU's Unicode version as in ours.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto ours = smsotp::gateway::url::idna::domain_to_ascii(input);
   const auto theirs = icu.to_ascii(input);
   if (ours != theirs) {
+    if (smsotp::gateway::url::idna::testing::holds_change_since_15_0(input)) return 0;
     if (ours && !theirs && has_label_beyond_icu_limit(*ours)) return 0;
     std::fprintf(stderr, "disagreement: ours %s, ICU %s\n", ours ? ours->c_str() : "(error)",
                  theirs ? theirs->c_str() : "(error)");

@@ -1,6 +1,7 @@
 #include "main/usage.h"
 
 #include "gateway/tls/context.h"
+#include "gateway/url/idna/unicode_version.h"
 
 namespace smsotp {
 
@@ -43,7 +44,8 @@ std::string program_version() {
 }
 
 std::vector<std::string> version_lines() {
-  return {program_version(), "TLS library: " + gateway::tls::library_text()};
+  return {program_version(), "TLS library: " + gateway::tls::library_text(),
+          "Unicode (IDNA): " + std::string(gateway::url::idna::kUnicodeVersion)};
 }
 
 }  // namespace smsotp

@@ -115,7 +115,8 @@ TEST(RunModes, HelpAndVersionAnswerBeforeAnythingElse) {
       EXPECT_EQ(r.err, "") << word;
       if (word == "--version") {
         EXPECT_TRUE(std::regex_match(r.out, std::regex("smsotp [0-9]+\\.[0-9]+\\.[0-9]+\n"
-                                                       "TLS library: OpenSSL [^\n]+\n")))
+                                                       "TLS library: OpenSSL [^\n]+\n"
+                                                       "Unicode \\(IDNA\\): [0-9]+\\.[0-9]+\n")))
             << r.out;
       } else {
         EXPECT_TRUE(r.out.starts_with("Usage: smsotp MOBILE-NUMBER")) << word << r.out;

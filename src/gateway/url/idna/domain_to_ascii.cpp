@@ -33,6 +33,8 @@ bool is_ascii(std::u32string_view text) {
 bool is_valid_label(std::u32string_view label, bool decoded) {
   if (label.empty()) return true;
   if (decoded && !is_nfc(label)) return false;
+  // With the hyphen checks off, nothing else keeps an ACE label from decoding to another one.
+  if (has_ace_prefix(label)) return false;
   if (is_mark(label.front())) return false;
   if (!std::all_of(label.begin(), label.end(), is_valid_code_point)) return false;
   return satisfies_context_j(label);

@@ -39,15 +39,19 @@ TEST(DomainToAscii, AceLabelsAreDecodedAndChecked) {
       {"xn--zca", "xn--zca"},
       {"XN--ZCA.COM", "xn--zca.com"},
       {"Xn--Tda.xn--zca", "xn--tda.xn--zca"},
-      {"xn--xn--a--gua.pt", "xn--xn--a--gua.pt"},  // hyphens in 3rd and 4th place are fine
-      {"xn--", error},                             // decodes to nothing
-      {"xn--abc-", error},                         // decodes to ASCII only
-      {"a.xn--ls8h=", error},                      // not Punycode
-      {"xn---tda", error},                         // a leading delimiter is a bad digit
-      {"xn--a", error},                            // decodes to a disallowed U+0080
-      {"xn--u-ccb", error},                        // decodes to text that is not NFC
-      {"xn--te\xC5\xA1la", error},                 // non-ASCII after the prefix
-      {"xn--ab-j1t", error},                       // decodes to a joiner out of context
+      {"xn--ab---3ra.pt", "xn--ab---3ra.pt"},  // hyphens in 3rd and 4th place are fine
+      {"xn--xn--a--gua.pt", error},            // decodes to another ACE label, "xn--a-ä"
+      {"\xC3\xA9.xn--xn---epa", error},
+      {"a\xE3\x80\x82xn--xn---3ra", error},
+      {"XN--xn---3ra", error},
+      {"xn--", error},              // decodes to nothing
+      {"xn--abc-", error},          // decodes to ASCII only
+      {"a.xn--ls8h=", error},       // not Punycode
+      {"xn---tda", error},          // a leading delimiter is a bad digit
+      {"xn--a", error},             // decodes to a disallowed U+0080
+      {"xn--u-ccb", error},         // decodes to text that is not NFC
+      {"xn--te\xC5\xA1la", error},  // non-ASCII after the prefix
+      {"xn--ab-j1t", error},        // decodes to a joiner out of context
   });
 }
 
@@ -64,6 +68,9 @@ TEST(DomainToAscii, UnicodeIsMappedNormalizedAndEncoded) {
       {"\xE2\x89\xA0", "xn--1ch"},  // ≠ is valid without the STD3 rules
       {"\xC2\xA0", " "},            // no-break space maps to a space
       {"-x.\xC3\x9F", "-x.xn--zca"},
+      {"\xE1\xB4\xB1.example", "e.example"},  // U+1D31 ᴱ, after U+1D30 ᴰ mapped alike
+      {"\xE1\xB4\xAE\xE1\xB4\xAF\xE1\xB4\xB0\xE1\xB4\xB1",
+       "xn--bde-i8x"},  // ᴮᴯᴰᴱ: ᴯ alone is valid
   });
 }
 

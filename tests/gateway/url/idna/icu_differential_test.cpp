@@ -112,11 +112,16 @@ TEST(IcuDifferential, AgreesOnGeneratedHosts) {
   HostGenerator generator(46);
   int disagreements = 0;
   int errors = 0;
+  int newer = 0;
   constexpr int cases = 40000;
   for (int i = 0; i < cases; ++i) {
     const std::string host = generator.next();
     const auto ours = smsotp::gateway::url::idna::domain_to_ascii(host);
     const auto theirs = icu.to_ascii(host);
+    if (ours != theirs && smsotp::gateway::url::idna::testing::holds_change_since_15_0(host)) {
+      ++newer;
+      continue;
+    }
     if (!theirs) ++errors;
     if (ours != theirs && ++disagreements <= 20) {
       ADD_FAILURE() << escaped(host) << "\n  ours: " << ours.value_or("(error)")
@@ -124,6 +129,9 @@ TEST(IcuDifferential, AgreesOnGeneratedHosts) {
     }
   }
   EXPECT_EQ(disagreements, 0);
+  // Hosts that differ as they hold characters whose data changed since ICU's Unicode version are
+  // left out, but few of them.
+  EXPECT_LT(newer, cases / 20);
   // Both outcomes must be well represented for the comparison to mean something.
   EXPECT_GT(errors, cases / 10);
   EXPECT_LT(errors, cases * 9 / 10);

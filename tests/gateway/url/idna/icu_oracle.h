@@ -1,14 +1,20 @@
 #pragma once
 // ICU's UTS #46 processing set to the options of domain_to_ascii, as the reference that the
-// differential test and the fuzzer compare with. ICU belongs to the tests only.
+// differential test and the fuzzer compare with. ICU belongs to the tests only. Debian 12's ICU
+// is at Unicode 15.0, older than our tables: a host that holds a character whose data changed
+// since then is no comparison (holds_change_since_15_0).
 
 #include <unicode/uidna.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "changed_characters.h"
+#include "gateway/url/idna/punycode.h"
 
 namespace smsotp::gateway::url::idna::testing {
 
@@ -45,11 +51,28 @@ class IcuOracle {
       }
       if (U_FAILURE(status) || (info.errors & ~ignored_icu_errors) != 0) return std::nullopt;
       out.resize(static_cast<std::size_t>(length));
+      if ((info.errors & UIDNA_ERROR_HYPHEN_3_4) != 0 && decodes_to_ace_label(out)) {
+        return std::nullopt;
+      }
       return out;
     }
   }
 
  private:
+  // ICU predates the rule that, with the hyphen checks off, a label must not decode to one that
+  // starts with "xn--"; it reports such a label only as a hyphen error, which the options ignore.
+  static bool decodes_to_ace_label(std::string_view ascii) {
+    bool found = false;
+    for_each_label(ascii, [&](std::string_view label) {
+      std::u32string decoded;
+      found =
+          found || (label.starts_with("xn--") &&
+                    smsotp::gateway::url::idna::punycode_decode(to_u32(label.substr(4)), decoded) &&
+                    decoded.starts_with(U"xn--"));
+    });
+    return found;
+  }
+
   UIDNA* idna_ = nullptr;
 };
 

@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Writes the C++ source of the Unicode tables that domain to ASCII reads.
 
-Usage: idna_tablegen.py <unicode data folder> <output .cpp>
+Usage: idna_tablegen.py <folder written by export_ucd.mjs> <output .cpp>
+
+The folder holds the data in the Unicode Character Database's text format; README.md beside this
+file tells how to make it and which versions it comes from. Its VERSION must match
+kUnicodeVersion in unicode_version.h, which is what the program reports.
 
 Every table is a sorted run list: a row holds the first code point of a run, and the run lasts
 until the next row's first code point, so a lookup is one binary search. The row layouts and the
@@ -20,13 +24,6 @@ VALID, IGNORED, DISALLOWED, MAPPED_SEQUENCE, MAPPED_DELTA, MAPPED_ALTERNATE = ra
 # Bidi classes (BidiClass in unicode_tables.h), by their short names.
 BIDI_CLASSES = ["L", "R", "AL", "EN", "ES", "ET", "AN", "CS", "NSM", "BN", "B", "S", "WS", "ON",
                 "LRE", "LRO", "RLE", "RLO", "PDF", "LRI", "RLI", "FSI", "PDI"]
-BIDI_LONG = {
-    "Left_To_Right": "L", "Right_To_Left": "R", "Arabic_Letter": "AL",
-    "European_Number": "EN", "European_Separator": "ES", "European_Terminator": "ET",
-    "Arabic_Number": "AN", "Common_Separator": "CS", "Nonspacing_Mark": "NSM",
-    "Boundary_Neutral": "BN", "Paragraph_Separator": "B", "Segment_Separator": "S",
-    "White_Space": "WS", "Other_Neutral": "ON",
-}
 
 # Joining types (JoiningType in unicode_tables.h).
 JOINING_TYPES = ["U", "C", "D", "L", "R", "T"]
@@ -48,17 +45,6 @@ def cp_range(text):
     return int(first, 16), int(last or first, 16)
 
 
-def missing_lines(path):
-    """Yields (first, last, value) of the @missing defaults, in file order."""
-    pattern = re.compile(r"#\s*@missing:\s*([0-9A-F.]+)\s*;\s*(\S+)")
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            m = pattern.match(line)
-            if m:
-                first, last = cp_range(m.group(1))
-                yield first, last, m.group(2)
-
-
 def runs(values):
     """Collapses a per-code-point list into (first, value) runs."""
     out = []
@@ -68,18 +54,50 @@ def runs(values):
     return out
 
 
+def merge_alternations(rows):
+    """Folds each upper/lower case alternation (a code point mapped by a delta, then a valid one,
+    repeated with the same delta) into one MAPPED_ALTERNATE row. `rows` are [first, kind,
+    payload] runs as idna_rows makes them; every code point keeps its kind and payload."""
+    def one_long(k):
+        return k + 1 < len(rows) and rows[k + 1][0] == rows[k][0] + 1
+
+    merged = []
+    i = 0
+    while i < len(rows):
+        first, kind, payload = rows[i]
+        j = i
+        # The row reads every even distance as mapped, so each mapped run it takes in must be
+        # one code point long, the last one too.
+        while (j + 2 < len(rows) and rows[j][1] == MAPPED_DELTA and rows[j][2] == payload
+               and one_long(j) and rows[j + 1][1] == VALID and one_long(j + 1)
+               and rows[j + 2][1] == MAPPED_DELTA and rows[j + 2][2] == payload
+               and one_long(j + 2)):
+            j += 2
+        if kind == MAPPED_DELTA and j > i and rows[j][1] == MAPPED_DELTA and rows[j][2] == payload:
+            # rows[i..j] alternate; rows[j] is mapped and may be followed by one valid row of
+            # length one, which joins too.
+            end = j + 1
+            if end < len(rows) and rows[end][1] == VALID and one_long(end):
+                end += 1
+            merged.append([first, MAPPED_ALTERNATE, payload])
+            i = end
+            continue
+        merged.append(rows[i])
+        i += 1
+    return merged
+
+
 def idna_rows(unicode_dir):
     status = [None] * (MAX_CP + 1)
     mapping = [None] * (MAX_CP + 1)
-    for fields in data_lines(os.path.join(unicode_dir, "idna", "IdnaMappingTable.txt")):
+    for fields in data_lines(os.path.join(unicode_dir, "IdnaMappingTable.txt")):
         first, last = cp_range(fields[0])
         st = fields[1]
         target = tuple(int(x, 16) for x in fields[2].split()) if len(fields) > 2 else ()
-        # Nontransitional processing keeps deviations; without STD3 rules the STD3 statuses
-        # fall back to their plain forms.
-        if st in ("valid", "deviation", "disallowed_STD3_valid"):
+        # Nontransitional processing keeps deviations.
+        if st in ("valid", "deviation"):
             kind = VALID
-        elif st in ("mapped", "disallowed_STD3_mapped"):
+        elif st == "mapped":
             kind = MAPPED_SEQUENCE
         elif st == "ignored":
             kind = IGNORED
@@ -108,30 +126,7 @@ def idna_rows(unicode_dir):
             continue
         rows.append([cp, kind, payload])
 
-    # Second pass: an upper/lower case alternation (mapped by a delta, then valid, repeated)
-    # becomes one row.
-    merged = []
-    i = 0
-    while i < len(rows):
-        first, kind, payload = rows[i]
-        j = i
-        while (j + 2 < len(rows) and rows[j][1] == MAPPED_DELTA and rows[j][2] == payload
-               and rows[j + 1][1] == VALID
-               and rows[j + 1][0] == rows[j][0] + 1 and rows[j + 2][0] == rows[j][0] + 2
-               and rows[j + 2][1] == MAPPED_DELTA and rows[j + 2][2] == payload):
-            j += 2
-        if kind == MAPPED_DELTA and j > i and rows[j][1] == MAPPED_DELTA and rows[j][2] == payload:
-            # rows[i..j] alternate; rows[j] is mapped and may be followed by one valid row of
-            # length one, which joins too.
-            end = j + 1
-            if (end + 1 < len(rows) and rows[end][1] == VALID
-                    and rows[end + 1][0] == rows[end][0] + 1):
-                end += 1
-            merged.append([first, MAPPED_ALTERNATE, payload])
-            i = end
-            continue
-        merged.append(rows[i])
-        i += 1
+    merged = merge_alternations(rows)
 
     pool = []
     pool_index = {}
@@ -155,13 +150,13 @@ def idna_rows(unicode_dir):
 
 def canonical_data(unicode_dir):
     decomposition = {}
-    for fields in data_lines(os.path.join(unicode_dir, "UnicodeData.txt")):
+    for fields in data_lines(os.path.join(unicode_dir, "CanonicalDecompositions.txt")):
         cp = int(fields[0], 16)
-        d = fields[5]
-        if d and not d.startswith("<"):
-            decomposition[cp] = tuple(int(x, 16) for x in d.split())
+        # Hangul syllables decompose and compose by arithmetic (normalization.cpp).
+        if not HANGUL_FIRST <= cp <= HANGUL_LAST:
+            decomposition[cp] = tuple(int(x, 16) for x in fields[1].split())
     excluded = set()
-    for fields in data_lines(os.path.join(unicode_dir, "DerivedNormalizationProps.txt")):
+    for fields in data_lines(os.path.join(unicode_dir, "CompositionExclusions.txt")):
         if fields[1] == "Full_Composition_Exclusion":
             first, last = cp_range(fields[0])
             excluded.update(range(first, last + 1))
@@ -182,13 +177,8 @@ def canonical_data(unicode_dir):
     return full_rows, pool, pairs
 
 
-def property_runs(path, parse, default, missing=None):
+def property_runs(path, parse, default):
     values = [default] * (MAX_CP + 1)
-    if missing:
-        for first, last, name in missing_lines(path):
-            v = missing(name)
-            for cp in range(first, last + 1):
-                values[cp] = v
     for fields in data_lines(path):
         first, last = cp_range(fields[0])
         v = parse(fields[1])
@@ -197,6 +187,18 @@ def property_runs(path, parse, default, missing=None):
         for cp in range(first, last + 1):
             values[cp] = v
     return [(first << 8) | v for first, v in runs(values)]
+
+
+def check_version(unicode_dir):
+    """The data must be of the version that the program reports."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "unicode_version.h")
+    with open(header, encoding="utf-8") as f:
+        stated = re.search(r'kUnicodeVersion\s*=\s*"([0-9.]+)"', f.read()).group(1)
+    with open(os.path.join(unicode_dir, "VERSION"), encoding="utf-8") as f:
+        data = f.read().strip()
+    if data != stated and not data.startswith(stated + "."):
+        sys.exit(f"the data is Unicode {data}, unicode_version.h states {stated}")
+    return data
 
 
 def constant_name(name):
@@ -215,20 +217,19 @@ def emit_array(out, ctype, name, items, per_line=8):
 
 def main():
     unicode_dir, out_path = sys.argv[1], sys.argv[2]
-    extracted = os.path.join(unicode_dir, "extracted")
+    version = check_version(unicode_dir)
 
     mapping, mapping_pool = idna_rows(unicode_dir)
     full_rows, decomposition_pool, pairs = canonical_data(unicode_dir)
-    ccc = property_runs(os.path.join(extracted, "DerivedCombiningClass.txt"), int, 0)
-    bidi = property_runs(os.path.join(extracted, "DerivedBidiClass.txt"),
-                         lambda v: BIDI_CLASSES.index(v), 0,
-                         lambda n: BIDI_CLASSES.index(BIDI_LONG[n]))
-    joining = property_runs(os.path.join(extracted, "DerivedJoiningType.txt"),
+    ccc = property_runs(os.path.join(unicode_dir, "DerivedCombiningClass.txt"), int, 0)
+    bidi = property_runs(os.path.join(unicode_dir, "DerivedBidiClass.txt"),
+                         lambda v: BIDI_CLASSES.index(v), 0)
+    joining = property_runs(os.path.join(unicode_dir, "DerivedJoiningType.txt"),
                             lambda v: JOINING_TYPES.index(v), 0)
-    mark = property_runs(os.path.join(extracted, "DerivedGeneralCategory.txt"),
-                         lambda v: 1 if v in ("Mn", "Mc", "Me") else None, 0)
+    mark = property_runs(os.path.join(unicode_dir, "DerivedGeneralCategory.txt"),
+                         lambda v: 1 if v == "M" else None, 0)
 
-    out = ["// Generated by idna_tablegen.py from the Unicode Character Database; do not edit.",
+    out = [f"// Generated by idna_tablegen.py from Unicode {version}; do not edit.",
            '#include "gateway/url/idna/unicode_tables.h"', "",
            "namespace smsotp::gateway::url::idna::tables {", ""]
     emit_array(out, "MappingRow", "mapping_rows",

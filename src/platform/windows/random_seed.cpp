@@ -45,7 +45,9 @@ Result<void, std::string> fill_from_process_prng(Seed& seed) {
   return {};
 }
 
-// An NTSTATUS has no text of its own in the system's message table; its code says it all.
+// bcrypt.dll is an import like the program's other system libraries, which Windows looks for in
+// the system folder before the current one. An NTSTATUS has no text in the system's message
+// table, so its code stands alone.
 Result<void, std::string> fill_from_bcrypt(Seed& seed) {
   const NTSTATUS status = ::BCryptGenRandom(nullptr, seed.data(), static_cast<ULONG>(seed.size()),
                                             BCRYPT_USE_SYSTEM_PREFERRED_RNG);

@@ -70,8 +70,10 @@ TEST(SystemSeedSources, ProcessPrngFirstThenBCryptGenRandomAndEachFillsTheSeed) 
     names.push_back(source.name);
     Seed first{};
     Seed second{};
-    ASSERT_TRUE(source.fill(first)) << source.name;
-    ASSERT_TRUE(source.fill(second)) << source.name;
+    for (Seed* seed : {&first, &second}) {
+      const auto filled = source.fill(*seed);
+      ASSERT_TRUE(filled) << source.name << ": " << filled.error();
+    }
     EXPECT_NE(first, second) << source.name;
     EXPECT_NE(first, Seed{}) << source.name;
   }

@@ -7,6 +7,7 @@ smsotp's package is native (its version has no Debian revision), so Debian reads
 /usr/share/doc/smsotp/changelog.gz as a Debian changelog: each release of CHANGELOG.md
 ("## VERSION (YYYY-MM-DD)", then paragraphs and "- " items) becomes one entry, its text as
 "  * " items wrapped to 78 columns, signed by the maintainer at midnight UTC of the release day.
+The changes under "## Unreleased", above the releases, belong to no release yet and are left out.
 """
 
 import datetime
@@ -38,6 +39,8 @@ def releases(markdown):
         heading = HEADING.match(line)
         if heading:
             found.append((heading[1], heading[2], []))
+        elif line == "## Unreleased" and not found:
+            continue
         elif line.startswith("## "):
             sys.exit(f"CHANGELOG.md: a release heading reads '## VERSION (YYYY-MM-DD)': {line}")
         elif found:

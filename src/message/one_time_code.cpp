@@ -12,7 +12,7 @@ Result<std::uint32_t, std::string> draw_code() {
   if (!generator) {
     auto seed = platform::random_seed();
     if (!seed) return failure(std::move(seed).error());
-    generator.emplace(*seed);
+    generator.emplace(seed->bytes);
   }
   return sample_code([] { return generator->next_word(); });
 }

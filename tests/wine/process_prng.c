@@ -1,6 +1,7 @@
 /* bcryptprimitives.dll with its one export that the program uses, for Wine releases that lack
    the library. Tests install it into the Wine prefix's system folder, where Windows keeps the
-   real one; the program itself never ships with it. */
+   real one, so that the program seeds from ProcessPrng as on Windows 10 and later rather than
+   from its fallback; the program itself never ships with it. */
 /* bcrypt.h needs windows.h before it. */
 // clang-format off
 #include <windows.h>

@@ -6,7 +6,7 @@
 
 namespace smsotp::platform {
 
-Result<Seed, std::string> random_seed() {
+Result<RandomSeed, std::string> random_seed() {
   Seed seed{};
   std::size_t filled = 0;
   while (filled < seed.size()) {
@@ -17,7 +17,7 @@ Result<Seed, std::string> random_seed() {
     }
     filled += static_cast<std::size_t>(n);
   }
-  return seed;
+  return RandomSeed{seed, "getrandom"};
 }
 
 }  // namespace smsotp::platform

@@ -9,7 +9,6 @@
 #include "platform/executable_path.h"
 #include "platform/file_system.h"
 #include "platform/os_error.h"
-#include "platform/random_seed.h"
 #include "platform/registry.h"
 
 namespace smsotp::platform {
@@ -59,13 +58,6 @@ TEST(ExecutablePath, IsTheFullWindowsPath) {
   ASSERT_TRUE(path);
   EXPECT_TRUE(path->ends_with("\\platform_windows_tests.exe")) << *path;
   EXPECT_EQ(path->find(":\\"), 1u) << *path;
-}
-
-TEST(RandomSeed, ComesFromTheSystemSource) {
-  const auto first = random_seed().value();
-  const auto second = random_seed().value();
-  EXPECT_NE(first, second);
-  EXPECT_NE(first, decltype(first){});
 }
 
 class Files : public ::testing::Test {

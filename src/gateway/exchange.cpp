@@ -19,6 +19,7 @@
 #include "gateway/client_state.h"
 #include "gateway/exchange_trace.h"
 #include "gateway/failure_texts.h"
+#include "gateway/head_fault_trace.h"
 #include "gateway/proxy/tunnel.h"
 #include "gateway/redirect.h"
 #include "gateway/request_head.h"
@@ -239,20 +240,23 @@ awaitable<HopResult> exchange_on(Stream& stream, const std::string& bytes, std::
     if (got > 0) {
       if (trace.on()) received.append(buffer.data(), got);
       if (auto head = reader.feed({buffer.data(), got})) {
+        if (!*head) {
+          if (trace.on()) trace_head_fault(trace, reader, head->error());
+          co_return hop_result(std::move(*head));
+        }
         if (trace.on()) {
           const std::size_t heads = received.size() - reader.rest().size();
           trace.received(std::string_view(received).substr(0, heads));
-          if (*head) {
-            co_await trace_body(stream, std::string_view(received).substr(0, heads),
-                                (*head)->status, std::string(reader.rest()), trace);
-          }
+          co_await trace_body(stream, std::string_view(received).substr(0, heads), (*head)->status,
+                              std::string(reader.rest()), trace);
         }
         co_return hop_result(std::move(*head));
       }
     }
     if (read_error == asio::error::eof) {
-      if (!received.empty()) trace.received(received);
-      co_return hop_result(reader.finish());
+      HeadResult end = reader.finish();
+      if (trace.on()) trace_head_fault(trace, reader, end.error());
+      co_return hop_result(std::move(end));
     }
     if (read_error) {
       if (!received.empty()) trace.received(received);

@@ -2,6 +2,8 @@
 // Reads the gateway's response head from the bytes of the connection, as they arrive.
 // Informational heads (100, 102 to 199) are skipped; 101 and every status from 200 are final.
 // Nothing after the final head is looked at: the body is never read.
+// A head is held from its first byte until it is complete, so that a head that fails can be shown
+// as it came; nothing beyond the head in progress is kept.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +33,15 @@ struct FinalHead {
 
 using HeadResult = Result<FinalHead, HeadFault>;
 
+// What a reader holds of the head it could not read, for a trace to tell why.
+struct FailedHead {
+  std::string_view bytes;      // the head as received, from its first byte
+  std::size_t stopped_at = 0;  // where the parser stopped in `bytes`
+  std::size_t limit = 0;       // the most bytes the head could take
+  bool limit_shared = false;   // `limit` was what the informational heads before it left
+  std::size_t earlier = 0;     // bytes of the informational heads before it
+};
+
 class ResponseHeadReader {
  public:
   // Bytes one head may take, status line and empty line included.
@@ -51,12 +62,21 @@ class ResponseHeadReader {
   HeadResult finish();
   // After a final head: the bytes received beyond it, the start of the body.
   std::string_view rest() const { return pending_; }
+  // After a failure: the head that failed. Valid while the reader lives.
+  FailedHead failed_head() const;
 
  private:
   struct Parser;
+  HeadResult fail(HeadFault fault);
+
   std::unique_ptr<Parser> parser_;
-  std::string pending_;
+  std::string pending_;       // the head in progress from its first byte, then what follows it
+  std::size_t parsed_ = 0;    // bytes of `pending_` the parser has taken
+  bool blank_added_ = false;  // a blank was put into the status line (add_missing_reason_blank)
+  std::uint32_t limit_ = kHeadLimit;
   std::uint32_t heads_left_ = kResponseHeadsLimit;
+  std::size_t earlier_ = 0;
+  std::size_t stopped_at_ = 0;
 };
 
 }  // namespace smsotp::gateway

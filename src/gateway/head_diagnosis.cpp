@@ -86,8 +86,9 @@ std::optional<std::string_view> header_line_fault(std::string_view content, bool
   const std::optional<Flaw> flaw = first_flaw(content, complete);
   if (content.starts_with(' ') || content.starts_with('\t')) {
     // An obs-fold continues the header line before it, which the status line is not.
-    if (after_status_line)
+    if (after_status_line) {
       return "an obs-fold (a line that starts with a blank) after the status line";
+    }
     if (!flaw) return std::nullopt;
     return ending_reason(*flaw, "a control byte in a header value");
   }
@@ -222,7 +223,7 @@ std::string head_fault_note(std::string_view subject, const HeadDiagnosis& diagn
   const std::size_t before = diagnosis.shown_begin;
   const std::size_t after = diagnosis.considered - diagnosis.shown_end;
   if (before == 0 && after == 0) return text;
-  text += " (at most 8 KiB shown: the ";
+  text += " (at most " + std::to_string(kShownHeadLimit / 1024) + " KiB shown: the ";
   if (before > 0) text += std::to_string(before) + " bytes before these lines";
   if (before > 0 && after > 0) text += " and the ";
   if (after > 0) text += std::to_string(after) + " bytes after them";

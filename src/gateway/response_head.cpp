@@ -62,7 +62,7 @@ ResponseHeadReader::~ResponseHeadReader() = default;
 std::optional<HeadResult> ResponseHeadReader::feed(std::string_view bytes) {
   pending_.append(bytes);
   while (parsed_ < pending_.size()) {
-    // Nothing of a status line is taken before all of it has arrived.
+    // The parser takes a status line only whole, so until it has taken one the blank can go in.
     if (parsed_ == 0 && !blank_added_) blank_added_ = add_missing_reason_blank(pending_);
     boost::system::error_code ec;
     const std::size_t used = parser_->head.put(

@@ -1,6 +1,7 @@
 // SMSOTP_TRACE and SMSOTP_DRY_RUN on the built program: what a trace shows and never shows, the
-// route lines, and the variables' own failures. The trace of a send to the sandbox, against its
-// golden file, and the dry run against the sandbox are in tests/tools/sandbox/trace_test.cpp.
+// route lines, what it shows of a head that fails to parse, and the variables' own failures. The
+// trace of a send to the sandbox, against its golden file, and the dry run against the sandbox are
+// in tests/tools/sandbox/trace_test.cpp.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -214,7 +215,7 @@ TEST(Trace, HeadThatFailsIsShownUpToTheLineThatFailed) {
     std::string cause;   // of a gateway's head, after "... for url (...): "
     std::string tunnel;  // of a proxy's reply to CONNECT, after "error trying to connect: "
     std::string shown;   // a trace line, escaped
-    std::string why;     // after "not understood: "; empty: the trace says nothing of it
+    std::string why;     // after "not understood: "
   } cases[] = {
       {"control byte in a header value",
        "HTTP/1.1 401 Unauthorized\r\nX-Evil: \x1b[1;31mred\r\n\r\n", "invalid HTTP header parsed",
@@ -265,8 +266,9 @@ TEST(Trace, HeadThatFailsIsShownUpToTheLineThatFailed) {
     for (const auto& r : runs) {
       GatewayRun run({.host_url = r.host_url});
       run.trust(ca);
-      if (r.subject == "Proxy reply")
+      if (std::string_view(r.transport) == "CONNECT") {
         run.env()["HTTPS_PROXY"] = url_of("http", "127.0.0.1", proxy.port());
+      }
       const Traced traced = run_traced(run);
       const std::string context =
           std::string(c.what) + " over " + r.transport + "\n" + traced.trace;
@@ -275,6 +277,7 @@ TEST(Trace, HeadThatFailsIsShownUpToTheLineThatFailed) {
           << context;
       EXPECT_EQ(traced.run.status, 1) << context;
       EXPECT_NE(traced.trace.find(" ms " + c.shown), std::string::npos) << context;
+      EXPECT_EQ(traced.trace.find('\x1b'), std::string::npos) << context;
       EXPECT_NE(traced.trace.find("* " + r.subject + " not understood: " + c.why),
                 std::string::npos)
           << context;

@@ -1,9 +1,11 @@
 // Arbitrary bytes as a response head, cut into pieces as a connection might deliver them; a
-// redirect head's location then goes through the redirect policy and the URL parser.
+// redirect head's location then goes through the redirect policy and the URL parser, and a head
+// that fails through the diagnosis that a trace shows of it.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "gateway/head_diagnosis.h"
 #include "gateway/redirect.h"
 #include "gateway/response_head.h"
 #include "gateway/url/url_parser.h"
@@ -21,7 +23,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!result) result = reader.finish();
 
-  if (!*result) return 0;
+  if (!*result) {
+    const FailedHead failed = reader.failed_head();
+    const HeadDiagnosis d = diagnose_head(failed, result->error());
+    // What is shown lies within the head, holds at most 8 KiB, and ends with the failed line.
+    if (d.shown_begin > d.shown_end || d.shown_end > d.considered ||
+        d.considered > failed.bytes.size() || d.shown_end - d.shown_begin > kShownHeadLimit ||
+        d.fault.line == 0 || d.fault.reason.empty()) {
+      __builtin_trap();
+    }
+    return 0;
+  }
   const FinalHead* head = &**result;
   if (head->status < 100 || head->status > 999 || (head->status >= 102 && head->status < 200) ||
       head->status == 100) {

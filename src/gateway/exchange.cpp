@@ -21,6 +21,7 @@
 #include "gateway/client_state.h"
 #include "gateway/exchange_trace.h"
 #include "gateway/failure_texts.h"
+#include "gateway/head_fault_trace.h"
 #include "gateway/proxy/tunnel.h"
 #include "gateway/redirect.h"
 #include "gateway/request_head.h"
@@ -259,11 +260,14 @@ awaitable<HopResult> exchange_on(Stream& stream, const std::string& bytes, std::
     if (got > 0) {
       if (trace.on()) received.append(buffer.data(), got);
       if (auto result = reader.feed({buffer.data(), got})) {
+        if (!*result) {
+          if (trace.on()) trace_head_fault(trace, reader, result->error());
+          co_return failure(result->error());
+        }
         if (trace.on()) {
           trace.received(
               std::string_view(received).substr(0, received.size() - reader.rest().size()));
         }
-        if (!*result) co_return failure(result->error());
         FinalHead final_head = std::move(*result).value();
         if (hop.ends_with(final_head) && hop.body_wait) {
           hop.body = co_await read_body(stream, reader, *hop.body_wait, trace);
@@ -272,8 +276,9 @@ awaitable<HopResult> exchange_on(Stream& stream, const std::string& bytes, std::
       }
     }
     if (read_error == asio::error::eof) {
-      if (!received.empty()) trace.received(received, trace::Cut{false, true});
-      co_return failure(reader.finish().error());
+      const HeadResult end = reader.finish();
+      if (trace.on()) trace_head_fault(trace, reader, end.error());
+      co_return failure(end.error());
     }
     if (read_error) {
       if (!received.empty()) trace.received(received, trace::Cut{false, true});

@@ -38,16 +38,19 @@ HeadFault fault_of(const boost::system::error_code& ec) {
 // "HTTP/1.1 200" CRLF, without the blank before the empty reason, is common enough in the wild
 // that refusing it would turn a delivered message into a reported failure. Beast insists on the
 // blank, so it is put in before the head is parsed.
-void add_missing_reason_blank(std::string& head) {
-  constexpr std::size_t kCode = 9, kEnd = 12;
+constexpr std::size_t kReasonBlankAt = 12;
+
+bool add_missing_reason_blank(std::string& head) {
+  constexpr std::size_t kCode = 9, kEnd = kReasonBlankAt;
   if (head.size() < kEnd + 2 || head.compare(0, 5, "HTTP/") != 0 || head[kCode - 1] != ' ' ||
       head.compare(kEnd, 2, "\r\n") != 0) {
-    return;
+    return false;
   }
   for (std::size_t i = kCode; i < kEnd; ++i) {
-    if (head[i] < '0' || head[i] > '9') return;
+    if (head[i] < '0' || head[i] > '9') return false;
   }
   head.insert(kEnd, 1, ' ');
+  return true;
 }
 
 bool is_informational(unsigned status) {
@@ -61,29 +64,34 @@ ResponseHeadReader::~ResponseHeadReader() = default;
 
 std::optional<HeadResult> ResponseHeadReader::feed(std::string_view bytes) {
   pending_.append(bytes);
-  while (!pending_.empty()) {
-    // Nothing of a head is consumed before all of it has arrived.
-    add_missing_reason_blank(pending_);
+  while (parsed_ < pending_.size()) {
+    // The parser takes a status line only whole, so until it has taken one the blank can go in.
+    if (parsed_ == 0 && !blank_added_) blank_added_ = add_missing_reason_blank(pending_);
     boost::system::error_code ec;
-    const std::size_t used =
-        parser_->head.put(boost::asio::buffer(pending_.data(), pending_.size()), ec);
-    pending_.erase(0, used);
+    const std::size_t used = parser_->head.put(
+        boost::asio::buffer(pending_.data() + parsed_, pending_.size() - parsed_), ec);
+    parsed_ += used;
     heads_left_ -= static_cast<std::uint32_t>(std::min<std::size_t>(used, heads_left_));
     if (ec == http::error::need_more) return std::nullopt;
-    if (ec) return failure(fault_of(ec));
+    if (ec) return fail(fault_of(ec));
     if (!parser_->head.is_header_done()) {
       if (used == 0) return std::nullopt;
       continue;
     }
 
     const auto& message = parser_->head.get();
-    if (message.version() != 10 && message.version() != 11) return failure(HeadFault::kBadVersion);
+    if (message.version() != 10 && message.version() != 11) return fail(HeadFault::kBadVersion);
     // The parser takes any three digits; a status code starts at 100.
     const unsigned status = message.result_int();
-    if (status < 100 || status > 999) return failure(HeadFault::kBadStatus);
+    if (status < 100 || status > 999) return fail(HeadFault::kBadStatus);
+    earlier_ += parsed_ - (blank_added_ ? 1 : 0);
+    pending_.erase(0, parsed_);
+    parsed_ = 0;
+    blank_added_ = false;
     if (is_informational(status)) {
       // What is left of the budget bounds the next head; an empty budget fails it at once.
-      parser_ = std::make_unique<Parser>(std::min(kHeadLimit, heads_left_));
+      limit_ = std::min(kHeadLimit, heads_left_);
+      parser_ = std::make_unique<Parser>(limit_);
       continue;
     }
     FinalHead head{static_cast<std::uint16_t>(status), std::nullopt};
@@ -96,7 +104,22 @@ std::optional<HeadResult> ResponseHeadReader::feed(std::string_view bytes) {
 }
 
 HeadResult ResponseHeadReader::finish() {
-  return failure(HeadFault::kClosedEarly);
+  return fail(HeadFault::kClosedEarly);
+}
+
+HeadResult ResponseHeadReader::fail(HeadFault fault) {
+  stopped_at_ = parsed_;
+  // Shown as it came: without the blank that was put in for the parser.
+  if (blank_added_) {
+    pending_.erase(kReasonBlankAt, 1);
+    if (stopped_at_ > kReasonBlankAt) --stopped_at_;
+    blank_added_ = false;
+  }
+  return failure(fault);
+}
+
+FailedHead ResponseHeadReader::failed_head() const {
+  return {pending_, stopped_at_, limit_, limit_ < kHeadLimit, earlier_};
 }
 
 BodyFraming ResponseHeadReader::framing() const {

@@ -3,6 +3,8 @@
 // Informational heads (100, 102 to 199) are skipped; 101 and every status from 200 are final.
 // Nothing after the final head is looked at unless asked for: the outcome is settled by the head,
 // and only a trace or a JSON result reads on into the body, with the same parser.
+// A head is held from its first byte until it is complete, so that a head that fails can be shown
+// as it came; nothing beyond the head in progress is kept.
 
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +47,15 @@ enum class BodyState {
   kBroken,    // framing that cannot be read on (a bad chunk), or a close before the end
 };
 
+// What a reader holds of the head it could not read, for a trace to tell why.
+struct FailedHead {
+  std::string_view bytes;      // the head as received, from its first byte
+  std::size_t stopped_at = 0;  // where the parser stopped in `bytes`
+  std::size_t limit = 0;       // the most bytes the head could take
+  bool limit_shared = false;   // `limit` was what the informational heads before it left
+  std::size_t earlier = 0;     // bytes of the informational heads before it
+};
+
 class ResponseHeadReader {
  public:
   // Bytes one head may take, status line and empty line included.
@@ -65,6 +76,8 @@ class ResponseHeadReader {
   HeadResult finish();
   // After a final head: the bytes received beyond it, the start of the body.
   std::string_view rest() const { return pending_; }
+  // After a failure: the head that failed. Valid while the reader lives.
+  FailedHead failed_head() const;
 
   // After a final head: how its body ends, as the head announced it.
   BodyFraming framing() const;
@@ -79,9 +92,16 @@ class ResponseHeadReader {
 
  private:
   struct Parser;
+  HeadResult fail(HeadFault fault);
+
   std::unique_ptr<Parser> parser_;
-  std::string pending_;
+  std::string pending_;       // the head in progress from its first byte, then what follows it
+  std::size_t parsed_ = 0;    // bytes of `pending_` the parser has taken
+  bool blank_added_ = false;  // a blank was put into the status line (add_missing_reason_blank)
+  std::uint32_t limit_ = kHeadLimit;
   std::uint32_t heads_left_ = kResponseHeadsLimit;
+  std::size_t earlier_ = 0;
+  std::size_t stopped_at_ = 0;
 };
 
 }  // namespace smsotp::gateway

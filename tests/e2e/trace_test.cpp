@@ -1,6 +1,7 @@
 // SMSOTP_TRACE and SMSOTP_DRY_RUN on the built program: what a trace shows and never shows, the
-// route lines, and the variables' own failures. The trace of a send to the sandbox, against its
-// golden file, and the dry run against the sandbox are in tests/e2e/sandbox/trace_golden_test.cpp.
+// route lines, what it shows of a head that fails to parse, and the variables' own failures. The
+// trace of a send to the sandbox, against its golden file, and the dry run against the sandbox are
+// in tests/e2e/sandbox/trace_golden_test.cpp.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -272,6 +273,85 @@ TEST(Trace, UnusableValuesStopTheRunNamingTheVariable) {
     EXPECT_EQ(r.status, 101) << c.variable;
     EXPECT_EQ(r.out, "") << c.variable;
     EXPECT_NE(r.err.find(c.variable), std::string::npos) << r.err;
+  }
+}
+
+TEST(Trace, HeadThatFailsIsShownUpToTheLineThatFailed) {
+  const struct {
+    const char* what;
+    std::string head;
+    std::string cause;   // of a gateway's head, after "... for url (...): "
+    std::string tunnel;  // of a proxy's reply to CONNECT, after "error trying to connect: "
+    std::string shown;   // a trace line, escaped
+    std::string why;     // after "not understood: "
+  } cases[] = {
+      {"control byte in a header value",
+       "HTTP/1.1 401 Unauthorized\r\nX-Evil: \x1b[1;31mred\r\n\r\n", "invalid HTTP header parsed",
+       "unsuccessful tunnel", "< X-Evil: \\x1B[1;31mred",
+       "line 2, a control byte in a header value"},
+      {"control byte in the reason phrase", "HTTP/1.1 401 Unauth\x1borized\r\n\r\n",
+       "invalid HTTP header parsed", "unsuccessful tunnel", "< HTTP/1.1 401 Unauth\\x1Borized",
+       "line 1, a control byte in the reason phrase"},
+      {"header line without a colon", "HTTP/1.1 401 Unauthorized\r\nX-Evil red\r\n\r\n",
+       "invalid HTTP header parsed", "unsuccessful tunnel", "< X-Evil red",
+       "line 2, a header line without a colon"},
+      {"bare LF after a header", "HTTP/1.1 401 Unauthorized\r\nX-Evil: red\nX-Next: y\r\n\r\n",
+       "invalid HTTP header parsed", "unsuccessful tunnel", "< X-Evil: red",
+       "line 2, a bare LF line end"},
+      // A tunnel waits for the CR LF CR LF that never comes.
+      {"bare LF everywhere", "HTTP/1.1 200 OK\nX-Evil: red\n\n", "invalid HTTP header parsed",
+       "unexpected eof while tunneling", "< HTTP/1.1 200 OK", "line 1, a bare LF line end"},
+      {"obs-fold after the status line", "HTTP/1.1 401 Unauthorized\r\n \x1b[1mfolded\r\n\r\n",
+       "invalid HTTP header parsed", "unsuccessful tunnel", "<  \\x1B[1mfolded",
+       "line 2, an obs-fold (a line that starts with a blank) after the status line"},
+      {"cut by end of stream", "HTTP/1.1 200 OK\r\nX-Evil: re",
+       "connection closed before message completed", "unexpected eof while tunneling",
+       "< X-Evil: re", "line 2, cut by end of stream"},
+      {"over the size limit", "HTTP/1.1 200 OK\r\nX-Fill: " + std::string(70'000, 'y') + "\r\n\r\n",
+       "message head is too large", "proxy headers too long for tunnel", "< X-Fill: yyyyyyyy",
+       "line 2, over the size limit of "},
+      // A fold that continues a header is taken: the head is only cut short.
+      {"obs-fold after a header", "HTTP/1.1 200 OK\r\nX: a\r\n b\r\n",
+       "connection closed before message completed", "unexpected eof while tunneling", "<  b",
+       "line 4, cut by end of stream"},
+  };
+  const TestCa& ca = shared_ca();
+  const TlsOptions tls{shared_server_identity()};
+  for (const auto& c : cases) {
+    const auto reply = [&](std::size_t) { return Reply{c.head}; };
+    ScriptedServer plain(reply), secure(reply, tls), proxy(reply);
+    const struct {
+      const char* transport;
+      std::string host_url;
+      std::string subject;
+      std::string text;  // after "for url (<host_url>/sms/send): "
+    } runs[] = {
+        {"HTTP", url_of("http", "127.0.0.1", plain.port()), "Response head", c.cause},
+        {"TLS", url_of("https", "localhost", secure.port()), "Response head", c.cause},
+        {"CONNECT", "https://gateway.test:8443", "Proxy reply",
+         "error trying to connect: " + c.tunnel},
+    };
+    for (const auto& r : runs) {
+      GatewayRun run({.host_url = r.host_url});
+      run.trust(ca);
+      if (std::string_view(r.transport) == "CONNECT") {
+        run.env()["HTTPS_PROXY"] = url_of("http", "127.0.0.1", proxy.port());
+      }
+      const Traced traced = run_traced(run);
+      const std::string context =
+          std::string(c.what) + " over " + r.transport + "\n" + traced.trace;
+      EXPECT_EQ(traced.run.out, "Error sending request: error sending request for url (" +
+                                    r.host_url + "/sms/send): " + r.text + "\n")
+          << context;
+      EXPECT_EQ(traced.run.status, 1) << context;
+      EXPECT_NE(traced.trace.find(" ms " + c.shown), std::string::npos) << context;
+      EXPECT_EQ(traced.trace.find('\x1b'), std::string::npos) << context;
+      EXPECT_NE(traced.trace.find("* " + r.subject + " not understood: " + c.why),
+                std::string::npos)
+          << context;
+      // At most 8 KiB of a head, a few hundred bytes of other lines.
+      EXPECT_LT(traced.trace.size(), 12'000u) << c.what << " over " << r.transport;
+    }
   }
 }
 

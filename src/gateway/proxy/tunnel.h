@@ -15,6 +15,7 @@
 
 #include "common/result.h"
 #include "gateway/proxy/tunnel_reply.h"
+#include "gateway/proxy/tunnel_trace.h"
 #include "trace/trace.h"
 
 namespace smsotp::gateway::proxy {
@@ -22,7 +23,7 @@ namespace smsotp::gateway::proxy {
 // Writes the CONNECT request for host:port on `stream` (a connection to the proxy) and reads the
 // reply head. On success the stream is a tunnel to the target, with nothing of the reply left
 // unread. `host` is written as in a URL: an IPv6 address in brackets. The trace is shown the
-// request and the reply as far as it was read.
+// request and the reply as far as it was read, and why a reply that failed was not understood.
 template <class AsyncStream>
 boost::asio::awaitable<Result<void, TunnelFailure>> open_tunnel(
     AsyncStream& stream, std::string host, std::uint16_t port,
@@ -47,6 +48,9 @@ boost::asio::awaitable<Result<void, TunnelFailure>> open_tunnel(
     if (error) show_reply();
     // A proxy reached over TLS that closes without a TLS close_notify reads as closed, too.
     if (error == asio::error::eof) {
+      if (trace.on()) {
+        trace_reply_fault(trace, {reply.data(), received}, TunnelRefusal::kUnexpectedEof);
+      }
       co_return failure(TunnelFailure(TunnelRefusal::kUnexpectedEof));
     }
     if (error) co_return failure(TunnelFailure(error));
@@ -54,6 +58,7 @@ boost::asio::awaitable<Result<void, TunnelFailure>> open_tunnel(
     if (verdict.reply != TunnelReply::kReadMore) show_reply();
     if (verdict.reply == TunnelReply::kOpen) co_return Result<void, TunnelFailure>{};
     if (verdict.reply == TunnelReply::kFailed) {
+      if (trace.on()) trace_reply_fault(trace, {reply.data(), received}, verdict.refusal);
       co_return failure(TunnelFailure(verdict.refusal));
     }
   }

@@ -78,7 +78,7 @@ RunEnd run_sequence(boost::asio::io_context& runtime, platform::Console& console
   const config::Settings& settings = loaded->settings;
 
   // 2. Code, drawn in every run whatever the arguments turn out to be.
-  const auto drawn = message::draw_code();
+  const auto drawn = message::draw_code(trace);
   if (!drawn) return unrecoverable_failure(drawn.error());
   const std::uint32_t code = *drawn;
 

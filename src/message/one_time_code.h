@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/result.h"
+#include "trace/trace.h"
 
 namespace smsotp::message {
 
@@ -27,8 +28,9 @@ std::uint32_t sample_code(NextWord&& next_word) {
   return hi + kCodeBase;
 }
 
-// Draws from the calling thread's generator, creating and seeding it on first use; fails with
-// the cause's text when the system's random source cannot seed it.
-Result<std::uint32_t, std::string> draw_code();
+// Draws from the calling thread's generator, creating and seeding it on first use (the trace is
+// told which system source gave the seed); fails with the cause's text when no system source can
+// seed it.
+Result<std::uint32_t, std::string> draw_code(trace::Trace& trace);
 
 }  // namespace smsotp::message

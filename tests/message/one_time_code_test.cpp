@@ -32,8 +32,9 @@ TEST(SampleCode, FollowsTheMultiplyAndShiftRule) {
 }
 
 TEST(DrawCode, StaysInRange) {
+  trace::Trace untraced;
   for (int i = 0; i < 20000; ++i) {
-    const auto code = draw_code().value();
+    const auto code = draw_code(untraced).value();
     ASSERT_GE(code, 100000u);
     ASSERT_LE(code, 999998u);
   }

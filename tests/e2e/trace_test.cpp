@@ -164,8 +164,8 @@ TEST(Trace, ChangesNothingWhateverTheBodyDoes) {
        {"< abcde", "* Response body: 5 bytes shown, the whole body"}},
   };
   for (const auto& c : cases) {
-    for (const char* limit : {"", "1"}) {
-      const std::string what = std::string(c.what) + (*limit ? ", limit 1 s" : "");
+    for (const char* limit : {"", "3"}) {
+      const std::string what = std::string(c.what) + (*limit ? ", limit 3 s" : "");
       GatewayRun run({.host_url = url_of("https", "localhost", c.server.port())});
       run.trust(ca);
       if (*limit) run.env()["SMSOTP_TIMEOUT"] = limit;

@@ -54,8 +54,9 @@ Result<TimeLimit, std::string> parse_time_limit(std::string_view value) {
   return TimeLimit{std::chrono::seconds(seconds) + std::chrono::nanoseconds(nanoseconds)};
 }
 
-Result<TimeLimit, std::string> time_limit_from_environment() {
-  const auto value = platform::environment_variable(kTimeoutVariable);
+Result<TimeLimit, std::string> time_limit_from_environment(
+    const std::optional<std::string>& given) {
+  const auto value = given ? given : platform::environment_variable(kTimeoutVariable);
   return value ? parse_time_limit(*value) : Result<TimeLimit, std::string>(TimeLimit{});
 }
 

@@ -6,11 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "common/option_table.h"
 #include "common/result.h"
 
 namespace smsotp {
 
-inline constexpr const char* kTimeoutVariable = "SMSOTP_TIMEOUT";
+inline constexpr const char* kTimeoutVariable = options::kTimeoutVariable;
 
 // No value: no limit.
 using TimeLimit = std::optional<std::chrono::nanoseconds>;
@@ -21,7 +22,8 @@ using TimeLimit = std::optional<std::chrono::nanoseconds>;
 // variable.
 Result<TimeLimit, std::string> parse_time_limit(std::string_view value);
 
-// The variable's limit when it is set, else none.
-Result<TimeLimit, std::string> time_limit_from_environment();
+// The limit of `given` (the command line's), else the variable's when it is set, else none.
+Result<TimeLimit, std::string> time_limit_from_environment(
+    const std::optional<std::string>& given = std::nullopt);
 
 }  // namespace smsotp

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/option_table.h"
 #include "common/utf8.h"
 #include "common/white_space.h"
 
@@ -69,9 +70,9 @@ std::optional<NoProxyList> parse_no_proxy(std::string_view value) {
 
 std::optional<NoProxyList> no_proxy_from(const EnvironmentLookup& environment,
                                          const char** variable) {
-  const char* name = "NO_PROXY";
+  const char* name = options::kNoProxyVariable;
   auto value = environment(name);
-  if (!value || !utf8::is_valid(*value)) value = environment(name = "no_proxy");
+  if (!value || !utf8::is_valid(*value)) value = environment(name = options::kNoProxyLowerVariable);
   if (variable) *variable = name;
   if (!value) return std::nullopt;
   return parse_no_proxy(*value);

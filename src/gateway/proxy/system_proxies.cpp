@@ -5,6 +5,7 @@
 #include "common/white_space.h"
 #include "gateway/proxy/proxy_address.h"
 #include "gateway/proxy/registry_proxies.h"
+#include "gateway/url/host_port.h"
 
 namespace smsotp::gateway::proxy {
 
@@ -44,7 +45,7 @@ std::string schemes_of(const SystemProxies& proxies) {
 }  // namespace
 
 std::string describe_proxy(const ProxyAddress& proxy) {
-  std::string text = proxy.scheme + "://" + proxy.host.text + ':' + std::to_string(proxy.port);
+  std::string text = proxy.scheme + "://" + url::host_port(proxy.host, proxy.port);
   if (proxy.credentials) text += " (with credentials)";
   return text;
 }

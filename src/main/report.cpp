@@ -89,6 +89,10 @@ void Reporter::outcome(const gateway::SendOutcome& outcome, std::string_view rec
   }
 }
 
+void Reporter::warning(std::string_view text, std::source_location where) {
+  line("Warning: " + std::string(text), where);
+}
+
 void Reporter::dry_run(std::string_view url, std::string_view route, std::source_location where) {
   line("Dry run: reached " + std::string(url) + ' ' + std::string(route) + "; nothing was sent",
        where);

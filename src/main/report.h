@@ -61,6 +61,9 @@ class Reporter {
   void outcome(const gateway::SendOutcome& outcome, std::string_view recipient,
                std::string_view text, std::source_location where = std::source_location::current());
 
+  // "Warning: {text}": what a dry run found that would make a real send fail.
+  void warning(std::string_view text, std::source_location where = std::source_location::current());
+
   // The one line of a dry run that reached the gateway: "Dry run: reached {url} {route}; nothing
   // was sent", `route` being "directly" or "through host:port".
   void dry_run(std::string_view url, std::string_view route,

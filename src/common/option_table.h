@@ -27,6 +27,9 @@ inline constexpr const char* kNoProxyVariable = "NO_PROXY";
 inline constexpr const char* kNoProxyLowerVariable = "no_proxy";
 inline constexpr const char* kRequestMethodVariable = "REQUEST_METHOD";
 
+// The options that messages name.
+inline constexpr const char* kTimeoutOption = "--timeout";
+
 // What an option sets in the command line it is parsed into.
 enum class OptionId { kHelp, kVersion, kTrace, kDryRun, kTimeout, kConfig, kFail, kJson, kNone };
 
@@ -75,7 +78,7 @@ inline constexpr OptionRow kOptionTable[] = {
      .variable_help = "1: as --dry-run; empty or 0: a send"},
     {.id = OptionId::kTimeout,
      .short_name = "-t",
-     .long_name = "--timeout",
+     .long_name = kTimeoutOption,
      .takes = Takes::kValue,
      .value_name = "SECONDS",
      .help = "the longest the send may take, such as 30 or 2.5 (default: no limit)",

@@ -34,6 +34,10 @@ TEST(TimeLimit, RefusesEverythingElseNamingTheVariable) {
     ASSERT_FALSE(r) << bad;
     EXPECT_NE(r.error().find("SMSOTP_TIMEOUT"), std::string::npos) << bad;
   }
+  const auto from_option = parse_time_limit("30s", "--timeout");
+  ASSERT_FALSE(from_option);
+  EXPECT_TRUE(from_option.error().starts_with("--timeout must be a number of seconds"))
+      << from_option.error();
 }
 
 }  // namespace

@@ -89,8 +89,9 @@ void trace_proxy_settings(trace::Trace& trace, const ClientState& client) {
     for (const std::string& note : client.proxy_sources->notes) trace.note("Proxy: " + note);
   }
   if (client.no_proxy) {
+    const std::size_t count = client.no_proxy->entries.size();
     trace.note(std::string("Bypass list from ") + client.no_proxy_variable + ": " +
-               std::to_string(client.no_proxy->entries.size()) + " entries, " +
+               std::to_string(count) + (count == 1 ? " entry, " : " entries, ") +
                quoted_entries(client.no_proxy->entries));
   }
 }

@@ -1,8 +1,10 @@
 #include "config/settings.h"
 
+#include "common/option_table.h"
 #include "config/config_section.h"
 #include "config/executable_stem.h"
 #include "config/ini_file.h"
+#include "platform/environment.h"
 #include "platform/file_system.h"
 
 namespace smsotp::config {
@@ -41,17 +43,29 @@ std::string_view url_password(std::string_view url) {
   trace.note("Request URL: " + loaded.request_url);
 }
 
+// "<stem>.ini", with no directory part: it is looked for in the working directory.
+std::optional<std::string> default_file() {
+  const auto stem = executable_stem();
+  return stem ? std::optional<std::string>(*stem + ".ini") : std::nullopt;
+}
+
 }  // namespace
 
-Result<LoadedSettings, SettingsError> load_settings(trace::Trace& trace) {
-  const auto stem = executable_stem();
-  if (!stem) {
+std::optional<std::string> chosen_file(const std::optional<std::string>& given) {
+  if (given) return given;
+  auto value = platform::environment_variable(options::kConfigVariable);
+  if (value && value->empty()) value.reset();
+  return value;
+}
+
+Result<LoadedSettings, SettingsError> load_settings(trace::Trace& trace,
+                                                    const std::optional<std::string>& file) {
+  const auto chosen = file ? file : default_file();
+  if (!chosen) {
     trace.note("Configuration: the executable's name gives no file name; no file is looked for");
     return LoadedSettings{};
   }
-
-  // No directory part: the file is looked for in the working directory.
-  const std::string path = *stem + ".ini";
+  const std::string& path = *chosen;
   if (!platform::is_existing_file(path)) {
     trace.note([&] { return "Configuration file: none at " + platform::full_path(path); });
     return failure(SettingsError(MissingFile{path}));

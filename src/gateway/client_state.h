@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/option_table.h"
 #include "gateway/http_client.h"
 #include "gateway/proxy/choose_route.h"
 #include "gateway/proxy/no_proxy.h"
@@ -20,8 +21,8 @@ struct ClientState {
   const proxy::ProxySettings* proxies = nullptr;
   std::optional<proxy::NoProxyList> no_proxy;
   trace::Trace* trace = nullptr;  // the run's, never null; off unless SMSOTP_TRACE asks
-  const proxy::ProxySources* proxy_sources = nullptr;  // how `proxies` came to be
-  const char* no_proxy_variable = "NO_PROXY";          // the one `no_proxy` was read from
+  const proxy::ProxySources* proxy_sources = nullptr;         // how `proxies` came to be
+  const char* no_proxy_variable = options::kNoProxyVariable;  // the one `no_proxy` was read from
 };
 
 }  // namespace smsotp::gateway

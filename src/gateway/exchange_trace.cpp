@@ -4,6 +4,7 @@
 
 #include "common/ascii.h"
 #include "gateway/proxy/system_proxies.h"
+#include "gateway/url/host_port.h"
 
 namespace smsotp::gateway {
 
@@ -16,6 +17,29 @@ static_assert(std::size(kPhaseNames) == HopTimes::kPhases);
 // "12.3 ms"
 std::string milliseconds(std::chrono::steady_clock::duration d) {
   return fmt::format("{:.1f} ms", std::chrono::duration<double, std::milli>(d).count());
+}
+
+// "\"localhost\", \".example.com\", \"10.0.0.0/8\"".
+std::string quoted_entries(const std::vector<std::string>& entries) {
+  std::string text;
+  for (const std::string& entry : entries) {
+    if (!text.empty()) text += ", ";
+    text += '"' + entry + '"';
+  }
+  return text;
+}
+
+// Why the bypass list did not send `host` direct: the entries read, none matching, and the one
+// that would have but for its case.
+std::string no_match_text(const ClientState& client, std::string_view host) {
+  std::string text = std::string("; ") + client.no_proxy_variable + " holds " +
+                     quoted_entries(client.no_proxy->entries) + ", none of which matches " +
+                     std::string(host);
+  if (const auto entry = client.no_proxy->case_mismatch(host)) {
+    text += " (\"" + *entry + "\" would but for its case: entries are compared as written, " +
+            "and the host in lower case)";
+  }
+  return text;
 }
 
 std::string headers_named(const std::vector<std::string>& names) {
@@ -40,24 +64,24 @@ void trace_proxy_settings(trace::Trace& trace, const ClientState& client) {
     for (const std::string& note : client.proxy_sources->notes) trace.note("Proxy: " + note);
   }
   if (client.no_proxy) {
+    const std::size_t count = client.no_proxy->entries.size();
     trace.note(std::string("Bypass list from ") + client.no_proxy_variable + ": " +
-               std::to_string(client.no_proxy->addresses.size() + client.no_proxy->networks.size() +
-                              client.no_proxy->domains.size()) +
-               " entries");
+               std::to_string(count) + (count == 1 ? " entry, " : " entries, ") +
+               quoted_entries(client.no_proxy->entries));
   }
 }
 
 std::string route_summary(const proxy::Route& route) {
   if (!route) return "directly";
-  return "through " +
-         (route->host.kind == url::HostKind::kIpv6 ? '[' + route->host.text + ']'
-                                                   : route->host.text) +
-         ':' + std::to_string(route->port);
+  return "through " + url::host_port(route->host, route->port);
 }
 
 std::string route_text(const ClientState& client, const url::Url& target,
                        const proxy::Route& route) {
   std::string text = "Route to " + shown_url(target) + ": ";
+  const std::string_view host = target.host ? std::string_view(target.host->text) : "";
+  const std::string bypass_list =
+      client.no_proxy && !client.no_proxy->bypasses(host) ? no_match_text(client, host) : "";
   if (route) {
     text += "through the proxy " + proxy::describe_proxy(*route);
     if (client.proxy_sources) {
@@ -66,19 +90,18 @@ std::string route_text(const ClientState& client, const url::Url& target,
         text += ", set by " + it->second;
       }
     }
-    return text;
+    return text + bypass_list;
   }
-  const std::string_view host = target.host ? std::string_view(target.host->text) : "";
   if (client.no_proxy) {
     if (const auto entry = client.no_proxy->bypassing_entry(host)) {
       return text + "direct, " + client.no_proxy_variable + ' ' + *entry + " matches " +
-             std::string(host);
+             std::string(host) + " (of " + quoted_entries(client.no_proxy->entries) + ')';
     }
   }
   if (target.host && client.proxies->registry_bypass.bypasses(*target.host)) {
-    return text + "direct, the registry's ProxyOverride lists " + std::string(host);
+    return text + "direct, the registry's ProxyOverride lists " + std::string(host) + bypass_list;
   }
-  return text + "direct, no proxy is set for " + target.scheme;
+  return text + "direct, no proxy is set for " + target.scheme + bypass_list;
 }
 
 std::string shown_url(const url::Url& url) {

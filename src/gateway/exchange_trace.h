@@ -21,8 +21,10 @@ namespace smsotp::gateway {
 // The proxy settings as they were read, and their passwords learnt as secrets.
 void trace_proxy_settings(trace::Trace& trace, const ClientState& client);
 
-// "Route to URL: through the http proxy 127.0.0.1:3128 (from HTTPS_PROXY)", "...: direct
-// (NO_PROXY entry "localhost" matches)", "...: direct (no proxy set for https)".
+// "Route to URL: through the proxy http://127.0.0.1:3128, set by HTTPS_PROXY", "...: direct,
+// NO_PROXY entry "localhost" matches localhost (of "a", "localhost")", "...: direct, no proxy is
+// set for https". When a bypass list was read and sent nothing direct, the line names its
+// entries, says that none matched, and names one that would have but for its case.
 std::string route_text(const ClientState& client, const url::Url& target,
                        const proxy::Route& route);
 

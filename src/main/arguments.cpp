@@ -17,14 +17,6 @@ Mode select_mode(std::size_t count) {
   }
 }
 
-std::optional<InformationRequest> information_request(const std::vector<std::string>& arguments) {
-  if (arguments.size() != 2) return std::nullopt;
-  const std::string& word = arguments[1];
-  if (word == "--help" || word == "-h" || word == "/?") return InformationRequest::kUsage;
-  if (word == "--version") return InformationRequest::kVersion;
-  return std::nullopt;
-}
-
 std::optional<std::size_t> first_invalid_argument(const std::vector<std::string>& arguments) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     if (!utf8::is_valid(arguments[i])) return i;

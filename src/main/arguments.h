@@ -15,18 +15,8 @@ enum class Mode {
   kNone,      // any other count: nothing is sent, the run stops
 };
 
-// What a lone argument asks for in place of a send.
-enum class InformationRequest {
-  kUsage,    // "--help", "-h" or "/?"
-  kVersion,  // "--version"
-};
-
 // `count` includes the program's path.
 Mode select_mode(std::size_t count);
-
-// Set only when the one user argument is exactly one of the words above. No mobile number is
-// spelled like them, so no send is lost to them.
-std::optional<InformationRequest> information_request(const std::vector<std::string>& arguments);
 
 // Index of the first argument that is not valid UTF-8, if any.
 std::optional<std::size_t> first_invalid_argument(const std::vector<std::string>& arguments);

@@ -48,14 +48,16 @@ Result<bool, std::string> parse_dry_run(const std::optional<std::string>& value)
   return failure(std::string(kDryRunVariable) + " must be 1, 0 or empty, found \"" + *value + "\"");
 }
 
-Result<Diagnostics, std::string> diagnostics_from_environment() {
+Result<Diagnostics, std::string> diagnostics_from_environment(
+    const DiagnosticsOverrides& overrides) {
   Diagnostics diagnostics;
-  auto dry_run = parse_dry_run(platform::environment_variable(kDryRunVariable));
+  auto dry_run = parse_dry_run(overrides.dry_run ? std::optional<std::string>("1")
+                                                 : platform::environment_variable(kDryRunVariable));
   if (!dry_run) return failure(std::move(dry_run).error());
   diagnostics.dry_run = *dry_run;
 
-  const TraceDestination destination =
-      parse_trace_destination(platform::environment_variable(kTraceVariable));
+  const TraceDestination destination = parse_trace_destination(
+      overrides.trace ? overrides.trace : platform::environment_variable(kTraceVariable));
   if (std::holds_alternative<TraceToStandardError>(destination)) {
     diagnostics.trace = trace::Trace(std::make_unique<StandardErrorOutput>());
   } else if (const auto* file = std::get_if<TraceToFile>(&destination)) {

@@ -7,13 +7,14 @@
 #include <string_view>
 #include <variant>
 
+#include "common/option_table.h"
 #include "common/result.h"
 #include "trace/trace.h"
 
 namespace smsotp {
 
-inline constexpr const char* kTraceVariable = "SMSOTP_TRACE";
-inline constexpr const char* kDryRunVariable = "SMSOTP_DRY_RUN";
+inline constexpr const char* kTraceVariable = options::kTraceVariable;
+inline constexpr const char* kDryRunVariable = options::kDryRunVariable;
 
 struct TraceOff {};
 struct TraceToStandardError {};
@@ -33,9 +34,17 @@ struct Diagnostics {
   bool dry_run = false;
 };
 
-// Both variables read from the environment, the trace's file opened. Fails with the message of
-// an unrecoverable failure, naming the variable, when a value cannot be used.
-Result<Diagnostics, std::string> diagnostics_from_environment();
+// What the command line gives in place of the variables: the trace's value as the variable
+// takes it, and the dry run when asked for.
+struct DiagnosticsOverrides {
+  std::optional<std::string> trace;
+  bool dry_run = false;
+};
+
+// Both variables read from the environment unless overridden, the trace's file opened. Fails
+// with the message of an unrecoverable failure, naming the variable, when a value cannot be used.
+Result<Diagnostics, std::string> diagnostics_from_environment(
+    const DiagnosticsOverrides& overrides = {});
 
 // The trace's first line: the program's version, the system and the TLS library.
 void trace_banner(trace::Trace& trace);

@@ -1,6 +1,6 @@
 #include <exception>
 
-#include "main/arguments.h"
+#include "main/command_line.h"
 #include "main/diagnostics.h"
 #include "main/leak_check.h"
 #include "main/report.h"
@@ -20,18 +20,22 @@ int main(int argc, char** argv) {
   platform::Console console;
   Reporter reporter(console);
 
-  // A lone --help or --version is answered before anything else: no configuration, no runtime.
-  const std::vector<std::string> arguments = platform::command_line_arguments(argc, argv);
-  if (const auto asked = information_request(arguments)) {
-    reporter.information(*asked == InformationRequest::kUsage ? usage_lines() : version_lines());
+  // --help and --version are answered before anything else: no configuration, no runtime. An
+  // unknown option ends the run before anything is read, drawn or sent.
+  const auto command_line = parse_command_line(platform::command_line_arguments(argc, argv));
+  if (command_line && command_line->information) {
+    reporter.information(
+        *command_line->information == InformationRequest::kUsage ? usage_lines() : version_lines());
     reporter.end(Finished{});
   }
+  if (!command_line) reporter.end(unrecoverable_failure(command_line.error()));
 
   const auto workers = worker_count_from_environment();
   if (!workers) reporter.end(unrecoverable_failure(workers.error()));
-  const auto time_limit = time_limit_from_environment();
+  const auto time_limit = time_limit_from_environment(command_line->timeout);
   if (!time_limit) reporter.end(unrecoverable_failure(time_limit.error()));
-  auto diagnostics = diagnostics_from_environment();
+  auto diagnostics = diagnostics_from_environment(
+      {.trace = command_line->trace, .dry_run = command_line->dry_run});
   if (!diagnostics) reporter.end(unrecoverable_failure(diagnostics.error()));
   std::optional<Runtime> runtime;
   try {
@@ -41,7 +45,7 @@ int main(int argc, char** argv) {
   }
 
   const RunEnd end =
-      run_sequence(runtime->context(), console, reporter, arguments, *time_limit, *diagnostics);
+      run_sequence(runtime->context(), console, reporter, *command_line, *time_limit, *diagnostics);
   // Only a finished run waits for the workers; after the other ends they end with the process,
   // and so they do after a send cut off by its time limit, which may have left a name resolution
   // that never returns. Destroying the runtime also ends the name resolver's thread, which frees

@@ -63,13 +63,14 @@ void trace_outcome(trace::Trace& trace, const gateway::SendOutcome& sent) {
 }  // namespace
 
 RunEnd run_sequence(boost::asio::io_context& runtime, platform::Console& console,
-                    Reporter& reporter, const std::vector<std::string>& arguments,
+                    Reporter& reporter, const CommandLine& command_line,
                     const TimeLimit& time_limit, Diagnostics& diagnostics) {
   trace::Trace& trace = diagnostics.trace;
   trace_banner(trace);
+  const std::vector<std::string>& arguments = command_line.arguments;
 
   // 1. Configuration.
-  auto loaded = config::load_settings(trace);
+  auto loaded = config::load_settings(trace, config::chosen_file(command_line.config));
   if (!loaded) {
     if (auto* missing = std::get_if<config::MissingFile>(&loaded.error())) return *missing;
     return unrecoverable_failure(std::get<config::SettingsFailure>(loaded.error()).message);

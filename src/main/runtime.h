@@ -9,11 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "common/option_table.h"
 #include "common/result.h"
 
 namespace smsotp {
 
-inline constexpr const char* kWorkerThreadsVariable = "SMSOTP_WORKER_THREADS";
+inline constexpr const char* kWorkerThreadsVariable = options::kWorkerThreadsVariable;
 
 // The worker count a value of SMSOTP_WORKER_THREADS asks for: decimal digits, one leading '+'
 // allowed, greater than zero. The error names the variable.

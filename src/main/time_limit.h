@@ -6,22 +6,26 @@
 #include <string>
 #include <string_view>
 
+#include "common/option_table.h"
 #include "common/result.h"
 
 namespace smsotp {
 
-inline constexpr const char* kTimeoutVariable = "SMSOTP_TIMEOUT";
+inline constexpr const char* kTimeoutVariable = options::kTimeoutVariable;
+inline constexpr const char* kTimeoutOption = options::kTimeoutOption;
 
 // No value: no limit.
 using TimeLimit = std::optional<std::chrono::nanoseconds>;
 
 // Seconds in decimal notation, above zero: digits with at most one '.' among or around them
 // ("30", "2.5", ".5"). Empty is no limit, as if unset. Digits below a nanosecond are dropped and
-// limits beyond a century are held at a century, which no send outlives. The error names the
-// variable.
-Result<TimeLimit, std::string> parse_time_limit(std::string_view value);
+// limits beyond a century are held at a century, which no send outlives. The error names
+// `source`, where the value came from.
+Result<TimeLimit, std::string> parse_time_limit(std::string_view value,
+                                                std::string_view source = kTimeoutVariable);
 
-// The variable's limit when it is set, else none.
-Result<TimeLimit, std::string> time_limit_from_environment();
+// The limit of `given` (the command line's), else the variable's when it is set, else none.
+Result<TimeLimit, std::string> time_limit_from_environment(
+    const std::optional<std::string>& given = std::nullopt);
 
 }  // namespace smsotp

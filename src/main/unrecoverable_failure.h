@@ -5,9 +5,11 @@
 #include <source_location>
 #include <string>
 
+#include "common/option_table.h"
+
 namespace smsotp {
 
-inline constexpr const char* kBacktraceVariable = "SMSOTP_BACKTRACE";
+inline constexpr const char* kBacktraceVariable = options::kBacktraceVariable;
 
 struct UnrecoverableFailure {
   std::string message;

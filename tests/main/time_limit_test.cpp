@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "main/arguments.h"
-
 namespace smsotp {
 namespace {
 
@@ -36,29 +34,10 @@ TEST(TimeLimit, RefusesEverythingElseNamingTheVariable) {
     ASSERT_FALSE(r) << bad;
     EXPECT_NE(r.error().find("SMSOTP_TIMEOUT"), std::string::npos) << bad;
   }
-}
-
-TEST(InformationRequest, OnlyAsTheOneUserArgument) {
-  struct Case {
-    std::vector<std::string> arguments;
-    std::optional<InformationRequest> expected;
-  };
-  const Case cases[] = {
-      {{"smsotp", "--help"}, InformationRequest::kUsage},
-      {{"smsotp", "-h"}, InformationRequest::kUsage},
-      {{"smsotp", "/?"}, InformationRequest::kUsage},
-      {{"smsotp", "--version"}, InformationRequest::kVersion},
-      {{"smsotp", "--HELP"}, std::nullopt},
-      {{"smsotp", "-help"}, std::nullopt},
-      {{"smsotp", " --help"}, std::nullopt},
-      {{"smsotp", "-v"}, std::nullopt},
-      {{"smsotp", "+15550100", "--help"}, std::nullopt},
-      {{"smsotp", "--help", "x"}, std::nullopt},
-      {{"smsotp"}, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(information_request(c.arguments), c.expected) << c.arguments.back();
-  }
+  const auto from_option = parse_time_limit("30s", "--timeout");
+  ASSERT_FALSE(from_option);
+  EXPECT_TRUE(from_option.error().starts_with("--timeout must be a number of seconds"))
+      << from_option.error();
 }
 
 }  // namespace

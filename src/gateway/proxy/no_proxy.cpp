@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/ascii.h"
+#include "common/option_table.h"
 #include "common/utf8.h"
 #include "common/white_space.h"
 
@@ -47,6 +49,15 @@ std::optional<std::string> NoProxyList::bypassing_entry(std::string_view host) c
   return std::nullopt;
 }
 
+std::optional<std::string> NoProxyList::case_mismatch(std::string_view host) const {
+  if (bypasses(host) || parse_ip_address(host)) return std::nullopt;
+  const std::string lowered_host = ascii::lowered(host);
+  for (const std::string& d : domains) {
+    if (domain_matches(ascii::lowered(d), lowered_host)) return d;
+  }
+  return std::nullopt;
+}
+
 std::optional<NoProxyList> parse_no_proxy(std::string_view value) {
   if (value.empty() || !utf8::is_valid(value)) return std::nullopt;
   NoProxyList list;
@@ -55,6 +66,7 @@ std::optional<NoProxyList> parse_no_proxy(std::string_view value) {
     const std::size_t comma = value.find(',', start);
     const std::string_view piece = trim_white_space(
         value.substr(start, comma == std::string_view::npos ? comma : comma - start));
+    list.entries.emplace_back(piece);
     if (auto network = parse_ip_network(piece)) {
       list.networks.push_back(*network);
     } else if (auto address = parse_ip_address(piece)) {
@@ -69,9 +81,9 @@ std::optional<NoProxyList> parse_no_proxy(std::string_view value) {
 
 std::optional<NoProxyList> no_proxy_from(const EnvironmentLookup& environment,
                                          const char** variable) {
-  const char* name = "NO_PROXY";
+  const char* name = options::kNoProxyVariable;
   auto value = environment(name);
-  if (!value || !utf8::is_valid(*value)) value = environment(name = "no_proxy");
+  if (!value || !utf8::is_valid(*value)) value = environment(name = options::kNoProxyLowerVariable);
   if (variable) *variable = name;
   if (!value) return std::nullopt;
   return parse_no_proxy(*value);

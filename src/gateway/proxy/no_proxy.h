@@ -15,6 +15,7 @@ struct NoProxyList {
   std::vector<IpAddress> addresses;
   std::vector<IpNetwork> networks;
   std::vector<std::string> domains;  // trimmed, otherwise as written (empty ones too)
+  std::vector<std::string> entries;  // every entry, trimmed, in the order written: for a trace
 
   // `host` is a URL's host without brackets. An IP host is bypassed when an address entry
   // equals it or a network entry holds it; a name when a domain entry equals it or ends it at a
@@ -24,6 +25,9 @@ struct NoProxyList {
   // Which entry bypasses `host`, as a trace shows it ("entry \".example.com\"", "entry
   // 10.0.0.1", "a network entry holding 10.0.0.1"); nullopt when none does.
   std::optional<std::string> bypassing_entry(std::string_view host) const;
+  // A domain entry that would bypass `host` but for its case ("LOCALHOST" for "localhost"),
+  // when none bypasses it as written; such an entry is easily taken for a match.
+  std::optional<std::string> case_mismatch(std::string_view host) const;
 };
 
 // The value split at ",", each piece trimmed and sorted into networks, addresses and domains.

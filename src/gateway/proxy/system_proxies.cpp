@@ -1,9 +1,11 @@
 #include "gateway/proxy/system_proxies.h"
 
+#include "common/option_table.h"
 #include "common/utf8.h"
 #include "common/white_space.h"
 #include "gateway/proxy/proxy_address.h"
 #include "gateway/proxy/registry_proxies.h"
+#include "gateway/url/host_port.h"
 
 namespace smsotp::gateway::proxy {
 
@@ -43,7 +45,7 @@ std::string schemes_of(const SystemProxies& proxies) {
 }  // namespace
 
 std::string describe_proxy(const ProxyAddress& proxy) {
-  std::string text = proxy.scheme + "://" + proxy.host.text + ':' + std::to_string(proxy.port);
+  std::string text = proxy.scheme + "://" + url::host_port(proxy.host, proxy.port);
   if (proxy.credentials) text += " (with credentials)";
   return text;
 }
@@ -78,17 +80,24 @@ ProxySettings compute_system_proxies(const EnvironmentLookup& environment,
     proxies[scheme] = proxy;
     if (sources) sources->origin[scheme] = name;
   };
-  if (!environment("REQUEST_METHOD")) {
-    if (auto [proxy, name] = first_of("HTTP_PROXY", "http_proxy"); proxy) {
+  if (!environment(options::kRequestMethodVariable)) {
+    if (auto [proxy, name] =
+            first_of(options::kHttpProxyVariable, options::kHttpProxyLowerVariable);
+        proxy) {
       set("http", *proxy, name);
     }
-  } else if (sources && (environment("HTTP_PROXY") || environment("http_proxy"))) {
-    note("HTTP_PROXY and http_proxy skipped: REQUEST_METHOD is set");
+  } else if (sources && (environment(options::kHttpProxyVariable) ||
+                         environment(options::kHttpProxyLowerVariable))) {
+    note(std::string(options::kHttpProxyVariable) + " and " + options::kHttpProxyLowerVariable +
+         " skipped: " + options::kRequestMethodVariable + " is set");
   }
-  if (auto [proxy, name] = first_of("HTTPS_PROXY", "https_proxy"); proxy) {
+  if (auto [proxy, name] =
+          first_of(options::kHttpsProxyVariable, options::kHttpsProxyLowerVariable);
+      proxy) {
     set("https", *proxy, name);
   }
-  if (auto [proxy, name] = first_of("ALL_PROXY", "all_proxy"); proxy) {
+  if (auto [proxy, name] = first_of(options::kAllProxyVariable, options::kAllProxyLowerVariable);
+      proxy) {
     set("http", *proxy, name);
     set("https", *proxy, name);
   }

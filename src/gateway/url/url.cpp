@@ -1,5 +1,6 @@
 #include "gateway/url/url.h"
 
+#include "gateway/url/host_port.h"
 #include "gateway/url/special_scheme.h"
 
 namespace smsotp::gateway::url {
@@ -13,9 +14,7 @@ std::optional<std::uint16_t> Url::port_or_default() const {
 }
 
 std::string Url::host_serialized() const {
-  if (!host) return {};
-  if (host->kind == HostKind::kIpv6) return "[" + host->text + "]";
-  return host->text;
+  return host ? bracketed_host(*host) : std::string();
 }
 
 std::string Url::request_target() const {
@@ -44,13 +43,7 @@ std::string Url::href(bool exclude_fragment) const {
       }
       out.push_back('@');
     }
-    if (host->kind == HostKind::kIpv6) {
-      out.push_back('[');
-      out += host->text;
-      out.push_back(']');
-    } else {
-      out += host->text;
-    }
+    out += bracketed_host(*host);
     if (port) {
       out.push_back(':');
       out += std::to_string(*port);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <openssl/tls1.h>
 
+#include <filesystem>
+
 #include "support/gateway_run.h"
 #include "support/scripted_server.h"
 #include "support/silent_listener.h"
@@ -215,6 +217,33 @@ TEST_F(WindowsProgram, HelpAndVersionNeedNoConfiguration) {
       EXPECT_NE(r.out.find("\nTLS library: SChannel\n"), std::string::npos) << r.out;
     }
   }
+}
+
+// The options as on Linux: a mistyped one sends nothing, "--" lets a text begin with "-", and
+// --config takes a path in either spelling of the separator.
+TEST_F(WindowsProgram, OptionsAreTakenAndNeverSent) {
+  ScriptedServer server(http_reply("200 OK"));
+  GatewayRun run(GatewaySettings{.host_url = url("http", "127.0.0.1", server)}, wine_launcher());
+  auto r = run.run({"--bogus", "+15550100"});
+  EXPECT_EQ(r.status, 101);
+  EXPECT_NE(r.err.find("unknown option \"--bogus\"; nothing was sent"), std::string::npos) << r.err;
+  EXPECT_EQ(server.connections(), 0u);
+
+  r = run.run({"--fail", "--", "+15550100", "--text"});
+  EXPECT_EQ(r.out, "Successfully sent +15550100 the message: --text\n") << r.err;
+
+  r = run.run({"+15550100", "Hello", "-n"});
+  EXPECT_TRUE(r.out.starts_with("Dry run: reached http://127.0.0.1:")) << r.out << r.err;
+
+  std::filesystem::create_directory(run.dir().path() / "etc");
+  std::filesystem::rename(run.dir().path() / "smsotp.ini", run.dir().path() / "etc" / "a.ini");
+  for (const std::string path : {"etc\\a.ini", "etc/a.ini"}) {
+    r = run.run({"-c", path, "+15550100", "Hi"});
+    EXPECT_EQ(r.out, "Successfully sent +15550100 the message: Hi\n") << path << r.err;
+  }
+  r = run.run({"--config=etc\\none.ini", "+15550100"});
+  EXPECT_EQ(r.out, "Cannot locate the ini file etc\\none.ini - Exiting program.\n") << r.err;
+  EXPECT_EQ(r.status, 0);
 }
 
 TEST_F(WindowsProgram, TimeLimitEndsARunThatGetsNoAnswer) {

@@ -17,7 +17,18 @@ TEST(Base64, EncodesTheRfcVectors) {
       {"fooba", "Zm9vYmE="},
       {"foobar", "Zm9vYmFy"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(base64_encode(in), out) << in;
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(base64_encode(in), out) << in;
+    EXPECT_EQ(base64_decode(out), in) << out;
+  }
+}
+
+TEST(Base64, DecodesOnlyWhatTheEncoderWrites) {
+  EXPECT_EQ(base64_decode("+/+/"), "\xFB\xFF\xBF");
+  for (const char* bad : {"Zg", "Zg=", "Zg===", "=Zg=", "Z=g=", "Zg==Zg==", "Zm9v YmFy", "Zm9-",
+                          "dXNlcjpwYXNz\n", "Basic dXNlcjpwYXNz"}) {
+    EXPECT_EQ(base64_decode(bad), std::nullopt) << bad;
+  }
 }
 
 TEST(Base64, UsesTheStandardAlphabetForHighBytes) {

@@ -63,9 +63,32 @@ TEST(NoProxy, BypassesTheseHosts) {
   }
 }
 
+// Entries are compared as written; the trace points out the one a user took for a match.
+TEST(NoProxy, CaseMismatchNamesTheEntryOnlyWhenNothingMatches) {
+  const struct {
+    std::string_view no_proxy;
+    std::string_view host;
+    std::optional<std::string> entry;
+  } cases[] = {
+      {"LOCALHOST", "localhost", "LOCALHOST"},
+      {"a.test, .Example.COM", "gw.example.com", ".Example.COM"},
+      {"Example.com", "notexample.com", std::nullopt},  // no "." boundary, in any case
+      {"LOCALHOST, localhost", "localhost", std::nullopt},
+      {"LOCALHOST", "other", std::nullopt},
+      {"FE80::1", "fe80::1", std::nullopt},  // an address entry, which matches whatever its case
+  };
+  for (const auto& c : cases) {
+    const auto list = parse_no_proxy(c.no_proxy);
+    ASSERT_TRUE(list) << c.no_proxy;
+    EXPECT_EQ(list->case_mismatch(c.host), c.entry) << c.no_proxy << ' ' << c.host;
+  }
+}
+
 TEST(NoProxy, SortsPiecesIntoNetworksAddressesAndDomains) {
   const auto list = parse_no_proxy("10.0.0.0/8, 1.2.3.4 ,example.com,, ::1 ,.Local ");
   ASSERT_TRUE(list);
+  EXPECT_EQ(list->entries, (std::vector<std::string>{"10.0.0.0/8", "1.2.3.4", "example.com", "",
+                                                     "::1", ".Local"}));
   EXPECT_EQ(list->networks.size(), 1u);
   EXPECT_EQ(list->addresses.size(), 2u);
   EXPECT_EQ(list->domains, (std::vector<std::string>{"example.com", "", ".Local"}));

@@ -2,6 +2,7 @@
 
 #include <openssl/ssl.h>
 
+#include "common/option_table.h"
 #include "platform/environment.h"
 #include "platform/os_error.h"
 
@@ -9,7 +10,7 @@ namespace smsotp::gateway::tls {
 
 namespace {
 
-constexpr const char* kVariable = "SSLKEYLOGFILE";
+constexpr const char* kVariable = options::kKeyLogVariable;
 
 // Where a context keeps its key log. Asio keeps its own callbacks in the slot for application
 // data, so the key log takes a slot of its own; OpenSSL numbers these per process, so it is

@@ -7,6 +7,7 @@
 
 #include <mutex>
 
+#include "common/option_table.h"
 #include "gateway/tls/openssl/error_text.h"
 #include "platform/environment.h"
 
@@ -58,8 +59,8 @@ Trust::~Trust() = default;
 
 Result<std::unique_ptr<Trust>, std::string> Trust::install(ssl_ctx_st* context) {
   auto state = std::make_unique<State>();
-  const auto file = environment_variable(X509_get_default_cert_file_env());
-  const auto dir = environment_variable(X509_get_default_cert_dir_env());
+  const auto file = environment_variable(options::kCertFileVariable);
+  const auto dir = environment_variable(options::kCertDirVariable);
   state->bundle_path = file ? *file : X509_get_default_cert_file();
   const std::string folders = dir ? *dir : X509_get_default_cert_dir();
 
@@ -80,8 +81,8 @@ Result<std::unique_ptr<Trust>, std::string> Trust::install(ssl_ctx_st* context) 
     return failure("cannot set up the certificate bundle: " + openssl_error_text());
   }
   std::string source = "bundle " + state->bundle_path + " (" +
-                       (file ? X509_get_default_cert_file_env() : "default") + "), folders " +
-                       folders + " (" + (dir ? X509_get_default_cert_dir_env() : "default") + ")";
+                       (file ? options::kCertFileVariable : "default") + "), folders " + folders +
+                       " (" + (dir ? options::kCertDirVariable : "default") + ")";
   return std::unique_ptr<Trust>(new Trust(std::move(state), std::move(source)));
 }
 

@@ -1,5 +1,6 @@
 #include "gateway/tls/schannel/context.h"
 
+#include "common/option_table.h"
 #include "platform/environment.h"
 #include "platform/os_error.h"
 
@@ -61,9 +62,10 @@ Result<std::unique_ptr<SchannelContext>, std::string> SchannelContext::create(
     }
   }
   auto context = std::make_unique<SchannelContext>(security, handle, form);
-  if (const auto key_log = platform::environment_variable("SSLKEYLOGFILE");
+  if (const auto key_log = platform::environment_variable(options::kKeyLogVariable);
       key_log && !key_log->empty()) {
-    context->note = "SSLKEYLOGFILE is ignored: SChannel does not export the TLS secrets";
+    context->note = std::string(options::kKeyLogVariable) +
+                    " is ignored: SChannel does not export the TLS secrets";
   }
   return context;
 }

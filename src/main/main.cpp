@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
   // --help and --version are answered before anything else: no configuration, no runtime. An
   // unknown option ends the run before anything is read, drawn or sent.
   const auto command_line = parse_command_line(platform::command_line_arguments(argc, argv));
+  if (command_line) reporter.set_mode({.fail = command_line->fail, .json = command_line->json});
   if (command_line && command_line->information) {
     reporter.information(
         *command_line->information == InformationRequest::kUsage ? usage_lines() : version_lines());

@@ -6,6 +6,7 @@
 #include "gateway/http_client.h"
 #include "gateway/status_text.h"
 #include "main/arguments.h"
+#include "main/request_warnings.h"
 #include "message/code_text.h"
 #include "message/one_time_code.h"
 
@@ -105,11 +106,21 @@ RunEnd run_sequence(boost::asio::io_context& runtime, platform::Console& console
   const auto client = gateway::create_client(trace);
   if (!client) return unrecoverable_failure("Client::new(): " + client.error());
 
+  // What would make the first real send fail: a dry run reports it, a trace notes it.
+  const bool dry_run = diagnostics.dry_run;
+  const std::vector<std::string> warnings =
+      dry_run || trace.on() ? request_warnings(settings, sent_recipient, sent_text)
+                            : std::vector<std::string>();
+  for (const std::string& warning : warnings) {
+    trace.note("Warning: {}", warning);
+    if (dry_run) reporter.warning(warning);
+  }
+
   // 6. Send, or for a dry run go as far as the request's connection; a request whose URL did
   // not parse fails without being sent.
   gateway::BuiltRequest& request = *built;
-  const gateway::ExchangeOptions options{diagnostics.dry_run ? gateway::LastStep::kStopBeforeWriting
-                                                             : gateway::LastStep::kReadResponseHead,
+  const gateway::ExchangeOptions options{dry_run ? gateway::LastStep::kStopBeforeWriting
+                                                 : gateway::LastStep::kReadResponseHead,
                                          time_limit, reporter.mode().json};
   const gateway::Exchange exchange =
       request ? gateway::exchange_request(runtime, *client, std::move(*request), options)
@@ -121,7 +132,8 @@ RunEnd run_sequence(boost::asio::io_context& runtime, platform::Console& console
   reporter.outcome(exchange, sent_recipient, sent_text, code_sent);
   if (!sent) return Finished{sent.error()};
   const auto* response = std::get_if<gateway::Response>(&*sent);
-  const bool refused = response && !gateway::is_success(response->status);
+  const bool refused =
+      (response && !gateway::is_success(response->status)) || (dry_run && !warnings.empty());
   if (response && gateway::is_success(response->status) && settings.PromptClose == "True") {
     if (auto line = console.read_line(); !line) {
       return unrecoverable_failure("Failed to read line: " + line.error());

@@ -33,8 +33,8 @@ json object_of(const RunResult& r) {
 }
 
 TEST(JsonResult, TheCodeTheGatewayGotAndItsAnswer) {
-  const RunningSandbox sandbox({"--credential", "abc"});
-  const RunResult r = run_smsotp(sandbox.base_url(), "abc", {"--json", "+15550100"});
+  const RunningSandbox sandbox({"--credential", "dXNlcjpwYXNz"});
+  const RunResult r = run_smsotp(sandbox.base_url(), "dXNlcjpwYXNz", {"--json", "+15550100"});
   ASSERT_EQ(r.status, 0) << r.err;
   const json object = object_of(r);
   const json messages = json::parse(get(sandbox, "/messages").body());
@@ -57,7 +57,7 @@ TEST(JsonResult, TheCodeTheGatewayGotAndItsAnswer) {
 }
 
 TEST(JsonResult, EachOutcomeAndItsStatusWithAndWithoutFail) {
-  const RunningSandbox sandbox({"--credential", "abc"});
+  const RunningSandbox sandbox({"--credential", "dXNlcjpwYXNz"});
   const std::string dead = "http://127.0.0.1:1";
   const struct {
     const char* what;
@@ -71,12 +71,12 @@ TEST(JsonResult, EachOutcomeAndItsStatusWithAndWithoutFail) {
     int status_with_fail;
   } cases[] = {
       {"refused", sandbox.base_url(), "wrong", {"+15550100", "Hi"}, {}, true, "refused", 0, 2},
-      {"failed", dead, "abc", {"+15550100", "Hi"}, {}, true, "failed", 1, 1},
-      {"reached", sandbox.base_url(), "abc", {"--dry-run", "+15550100", "Hi"}, {}, true, "reached", 0,
+      {"failed", dead, "dXNlcjpwYXNz", {"+15550100", "Hi"}, {}, true, "failed", 1, 1},
+      {"reached", sandbox.base_url(), "dXNlcjpwYXNz", {"--dry-run", "+15550100", "Hi"}, {}, true, "reached", 0,
        0},
-      {"no configuration", sandbox.base_url(), "abc", {"+15550100"}, {}, false, "no-configuration", 0,
+      {"no configuration", sandbox.base_url(), "dXNlcjpwYXNz", {"+15550100"}, {}, false, "no-configuration", 0,
        101},
-      {"stopped", sandbox.base_url(), "abc", {"+15550100"}, {{"SMSOTP_TIMEOUT", "soon"}}, true,
+      {"stopped", sandbox.base_url(), "dXNlcjpwYXNz", {"+15550100"}, {{"SMSOTP_TIMEOUT", "soon"}}, true,
        "stopped", 101, 101},
   };
   for (const auto& c : cases) {
@@ -103,11 +103,11 @@ TEST(JsonResult, EachOutcomeAndItsStatusWithAndWithoutFail) {
 
 // The prompt goes to standard error, so that standard output holds the object alone.
 TEST(JsonResult, PromptKeepsStandardOutputClean) {
-  const RunningSandbox sandbox({"--credential", "abc"});
+  const RunningSandbox sandbox({"--credential", "dXNlcjpwYXNz"});
   const TempDir dir;
   dir.write("smsotp.ini", smsotp_ini({.host_url = sandbox.base_url() + "/",
                                       .api_url = "api/v2.04/send/sms",
-                                      .auth = "abc"}));
+                                      .auth = "dXNlcjpwYXNz"}));
   const auto program = install_smsotp(dir.path());
   const RunResult r = run_program(program, {.args = {"--json"}, .stdin_data = "+15550100\n"});
   EXPECT_EQ(r.err, "Please enter the mobile number: \n");

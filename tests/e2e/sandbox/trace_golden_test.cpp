@@ -16,7 +16,7 @@ namespace {
 // smsotp in a fresh folder whose smsotp.ini points at `host_url`, sending "Hello".
 RunResult send_with(const std::string& host_url, std::map<std::string, std::string> env) {
   const TempDir dir;
-  dir.write("smsotp.ini", "[Config]\nCompanyName=Acme\nAuth=abc\nHostURL=" + host_url + "/\n");
+  dir.write("smsotp.ini", "[Config]\nCompanyName=Acme\nAuth=dXNlcjpwYXNz\nHostURL=" + host_url + "/\n");
   const auto program = install_smsotp(dir.path());
   RunResult r = run_program(program, {.args = {"+15550100", "Hello"}, .env = std::move(env)});
   r.err = normalised_trace(std::move(r.err), {{dir.path().string(), "DIR"}});
@@ -24,7 +24,7 @@ RunResult send_with(const std::string& host_url, std::map<std::string, std::stri
 }
 
 TEST(TraceGolden, HttpsSendToTheSandbox) {
-  const RunningSandbox sandbox({"--https", "--credential", "abc"});
+  const RunningSandbox sandbox({"--https", "--credential", "dXNlcjpwYXNz"});
   const std::string ca = sandbox.ca_file()->string();
   const RunResult r = send_with(sandbox.base_url(), {{"SSL_CERT_FILE", ca}, {"SMSOTP_TRACE", "1"}});
   EXPECT_EQ(r.out, "Successfully sent +15550100 the message: Hello\n");
@@ -36,7 +36,7 @@ TEST(TraceGolden, HttpsSendToTheSandbox) {
 }
 
 TEST(DryRun, ReachesTheSandboxAndSendsNothing) {
-  const RunningSandbox sandbox({"--https", "--credential", "abc"});
+  const RunningSandbox sandbox({"--https", "--credential", "dXNlcjpwYXNz"});
   const std::string ca = sandbox.ca_file()->string();
   const RunResult r = send_with(
       sandbox.base_url(), {{"SSL_CERT_FILE", ca}, {"SMSOTP_DRY_RUN", "1"}, {"SMSOTP_TRACE", "1"}});

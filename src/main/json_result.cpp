@@ -1,5 +1,6 @@
 #include "main/json_result.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "gateway/status_text.h"
@@ -43,8 +44,9 @@ Json response_json(const gateway::ResponseBody& body) {
   return response;
 }
 
+// To a tenth of a millisecond, as the trace shows times.
 double milliseconds(std::chrono::steady_clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
+  return std::round(std::chrono::duration<double, std::milli>(d).count() * 10) / 10;
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "gateway/response_head.h"
 #include "gateway/tls/context.h"
 #include "gateway/tls/stream.h"
+#include "gateway/url/host_port.h"
 
 namespace smsotp::gateway {
 
@@ -100,9 +101,7 @@ Cause connector_failure(ConnectStep step, error_code error) {
 }
 
 std::string endpoint_text(const tcp::endpoint& endpoint) {
-  const std::string address = endpoint.address().to_string();
-  return (endpoint.address().is_v6() ? '[' + address + ']' : address) + ':' +
-         std::to_string(endpoint.port());
+  return url::host_port(endpoint.address().to_string(), endpoint.address().is_v6(), endpoint.port());
 }
 
 // Tries each resolved address in turn; the last failure is the one reported. `peer` names

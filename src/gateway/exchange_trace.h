@@ -17,7 +17,7 @@
 
 namespace smsotp::gateway {
 
-// The proxy settings as they were read, and their passwords learnt as secrets.
+// The proxy settings as they were read.
 [[gnu::cold]] void trace_proxy_settings(trace::Trace& trace, const ClientState& client);
 
 // "Route to URL: through the http proxy 127.0.0.1:3128 (from HTTPS_PROXY)", "...: direct

@@ -1,90 +1,273 @@
 #include "trace/masking.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 
 #include "common/ascii.h"
-#include "common/utf8.h"
 
 namespace smsotp::trace {
 
 namespace {
 
 constexpr std::string_view kMask = "***";
+constexpr std::string_view kBase64Alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// The header's name and ": " kept, its value replaced.
-bool mask_credential_header(std::string& line) {
-  const std::size_t colon = line.find(':');
-  if (colon == std::string::npos) return false;
-  std::string_view name(line.data(), colon);
-  if (!ascii::equals_ignoring_case(name, "authorization") &&
-      !ascii::equals_ignoring_case(name, "proxy-authorization")) {
-    return false;
+std::string base64(std::string_view bytes) {
+  std::string out;
+  for (std::size_t at = 0; at < bytes.size(); at += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - at);
+    std::uint32_t group = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      group = (group << 8) | (k < n ? static_cast<unsigned char>(bytes[at + k]) : 0U);
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+      out += k <= n ? kBase64Alphabet[(group >> (18 - 6 * k)) & 0x3F] : '=';
+    }
   }
-  std::string_view value = std::string_view(line).substr(colon + 1);
-  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-  const std::size_t blank = value.find(' ');
-  const std::string scheme(blank == std::string_view::npos ? std::string_view()
-                                                           : value.substr(0, blank));
-  line.resize(colon + 1);
-  line += ' ';
-  if (!scheme.empty()) line += scheme + ' ';
-  line += kMask;
-  return true;
+  return out;
 }
 
-// "://user:secret@" in any URL of the line; the user name stays.
-void mask_url_passwords(std::string& line) {
-  std::size_t from = 0;
-  while ((from = line.find("://", from)) != std::string::npos) {
-    const std::size_t start = from + 3;
-    const std::size_t end = line.find_first_of("/?#\"' \t<>", start);
-    const std::string_view authority =
-        std::string_view(line).substr(start, end == std::string::npos ? end : end - start);
-    const std::size_t at = authority.rfind('@');
-    from = start;
-    if (at == std::string_view::npos) continue;
-    const std::size_t colon = authority.substr(0, at).find(':');
-    if (colon == std::string_view::npos) continue;
-    line.replace(start + colon + 1, at - colon - 1, kMask);
+// The bytes of `token` read as Base64, padding optional; nullopt when it is not Base64.
+std::optional<std::string> from_base64(std::string_view token) {
+  while (token.ends_with('=')) token.remove_suffix(1);
+  std::string out;
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (const char c : token) {
+    const std::size_t value = kBase64Alphabet.find(c);
+    if (value == std::string_view::npos) return std::nullopt;
+    bits = (bits << 6) | static_cast<std::uint32_t>(value);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out += static_cast<char>((bits >> count) & 0xFF);
+    }
+  }
+  return out;
+}
+
+int hex_value(char c) {
+  if (ascii::is_digit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string percent_decoded(std::string_view text) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '%' && at + 2 < text.size() && hex_value(text[at + 1]) >= 0 &&
+        hex_value(text[at + 2]) >= 0) {
+      out += static_cast<char>(hex_value(text[at + 1]) * 16 + hex_value(text[at + 2]));
+      at += 2;
+    } else {
+      out += text[at];
+    }
+  }
+  return out;
+}
+
+// Every byte but the unreserved ones escaped when `all`; otherwise those of a URL's user
+// information, as URL writers escape them.
+std::string percent_encoded(std::string_view text, bool all) {
+  constexpr std::string_view kUserinfoEscaped = " \"#<>?`{}/:;=@[\\]^|";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool unreserved =
+        ascii::is_alpha(c) || ascii::is_digit(c) || c == '-' || c == '.' || c == '_' || c == '~';
+    const bool plain =
+        all ? unreserved
+            : byte > 0x20 && byte < 0x7F && kUserinfoEscaped.find(c) == std::string_view::npos;
+    if (plain) {
+      out += c;
+    } else {
+      out += '%';
+      out += "0123456789ABCDEF"[byte >> 4];
+      out += "0123456789ABCDEF"[byte & 0xF];
+    }
+  }
+  return out;
+}
+
+bool is_token68(char c) {
+  return ascii::is_alpha(c) || ascii::is_digit(c) ||
+         std::string_view("-._~+/=").find(c) != std::string_view::npos;
+}
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// Bytes that end the text an authority may stand in.
+bool ends_token(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '"' || c == '\'' || c == '<' ||
+         c == '>' || c == '`';
+}
+
+class Marks {
+ public:
+  explicit Marks(std::size_t size) : marked_(size, false) {}
+  void mark(std::size_t from, std::size_t to) {
+    std::fill(marked_.begin() + static_cast<std::ptrdiff_t>(from),
+              marked_.begin() + static_cast<std::ptrdiff_t>(to), true);
+  }
+  // `block` with each run of marked bytes, line ends aside, written "***".
+  std::string apply(std::string_view block) const {
+    std::string out;
+    out.reserve(block.size());
+    for (std::size_t at = 0; at < block.size(); ++at) {
+      const bool hidden = marked_[at] && block[at] != '\n' && block[at] != '\r';
+      if (!hidden) {
+        out += block[at];
+      } else if (at == 0 || !marked_[at - 1] || block[at - 1] == '\n' || block[at - 1] == '\r') {
+        out += kMask;
+      }
+    }
+    return out;
+  }
+
+ private:
+  std::vector<bool> marked_;
+};
+
+// The value of each credential header line, after its scheme when it has one.
+void mark_credential_headers(std::string_view block, Marks& marks) {
+  for (std::size_t start = 0; start < block.size();) {
+    std::size_t end = block.find('\n', start);
+    if (end == std::string_view::npos) end = block.size();
+    std::string_view line = block.substr(start, end - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    const std::size_t colon = line.find(':');
+    if (colon != std::string_view::npos &&
+        (ascii::equals_ignoring_case(line.substr(0, colon), "authorization") ||
+         ascii::equals_ignoring_case(line.substr(0, colon), "proxy-authorization"))) {
+      std::size_t value = colon + 1;
+      while (value < line.size() && is_blank(line[value])) ++value;
+      const std::size_t blank = line.find_first_of(" \t", value);
+      if (blank != std::string_view::npos) {
+        value = blank;
+        while (value < line.size() && is_blank(line[value])) ++value;
+      }
+      marks.mark(start + value, start + line.size());
+    }
+    start = end + 1;
   }
 }
 
-void mask_secrets(std::string& line, const std::vector<std::string>& secrets) {
-  for (const std::string& secret : secrets) {
-    if (secret.empty()) continue;
-    std::size_t at = 0;
-    while ((at = line.find(secret, at)) != std::string::npos) {
-      line.replace(at, secret.size(), kMask);
-      at += kMask.size();
+// The password of "user:password@host", with or without "scheme://" before it.
+void mark_authority_passwords(std::string_view block, Marks& marks) {
+  for (std::size_t at = block.find('@'); at != std::string_view::npos;
+       at = block.find('@', at + 1)) {
+    std::size_t start = at;
+    while (start > 0 && !ends_token(block[start - 1])) --start;
+    std::string_view userinfo = block.substr(start, at - start);
+    if (const std::size_t scheme = userinfo.rfind("://"); scheme != std::string_view::npos) {
+      start += scheme + 3;
+      userinfo.remove_prefix(scheme + 3);
+    }
+    if (userinfo.find_first_of("/?#") != std::string_view::npos) continue;
+    const std::size_t colon = userinfo.find(':');
+    if (colon != std::string_view::npos) marks.mark(start + colon + 1, at);
+  }
+}
+
+// The credential after "Basic", where it is one: a registered form, "user:password" in Base64,
+// or cut short at the block's end.
+void mark_basic_credentials(std::string_view block, const Secrets& secrets, Cut cut, Marks& marks) {
+  constexpr std::string_view kBasic = "basic";
+  for (std::size_t at = 0; at + kBasic.size() < block.size(); ++at) {
+    if (!ascii::equals_ignoring_case(block.substr(at, kBasic.size()), kBasic)) continue;
+    if (at > 0 && (ascii::is_alpha(block[at - 1]) || ascii::is_digit(block[at - 1]))) continue;
+    std::size_t from = at + kBasic.size();
+    if (!is_blank(block[from])) continue;
+    while (from < block.size() && is_blank(block[from])) ++from;
+    std::size_t to = from;
+    while (to < block.size() && is_token68(block[to])) ++to;
+    if (to == from) continue;
+    const std::string_view token = block.substr(from, to - from);
+    const auto decoded = from_base64(token);
+    if ((cut.tail && to == block.size()) || secrets.is_form(token) ||
+        (decoded && decoded->find(':') != std::string::npos)) {
+      marks.mark(from, to);
+    }
+  }
+}
+
+static_assert(kLongSecret == sizeof(std::uint64_t), "a piece is read as one word");
+
+std::uint64_t piece_at(std::string_view bytes, std::size_t at) {
+  std::uint64_t piece = 0;
+  std::memcpy(&piece, bytes.data() + at, kLongSecret);
+  return piece;
+}
+
+// Every 8 bytes in a row of a long form, and at a cut edge any shorter start or end of one.
+void mark_long_forms(std::string_view block, const Secrets& secrets, Cut cut, Marks& marks) {
+  if (secrets.long_forms().empty()) return;
+  for (std::size_t at = 0; at + kLongSecret <= block.size(); ++at) {
+    if (secrets.holds_piece(piece_at(block, at))) marks.mark(at, at + kLongSecret);
+  }
+  for (const std::string& form : secrets.long_forms()) {
+    const std::size_t most = std::min(form.size() - 1, block.size());
+    for (std::size_t k = most; cut.tail && k > 0; --k) {
+      if (block.ends_with(std::string_view(form).substr(0, k))) {
+        marks.mark(block.size() - k, block.size());
+        break;
+      }
+    }
+    for (std::size_t k = most; cut.head && k > 0; --k) {
+      if (block.starts_with(std::string_view(form).substr(form.size() - k))) {
+        marks.mark(0, k);
+        break;
+      }
     }
   }
 }
 
 }  // namespace
 
-std::string masked(std::string_view line, const std::vector<std::string>& secrets) {
-  std::string out(line);
-  if (!mask_credential_header(out)) mask_url_passwords(out);
-  mask_secrets(out, secrets);
-  return out;
+void Secrets::add(std::string_view secret) {
+  if (secret.empty()) return;
+  const std::string decoded = percent_decoded(secret);
+  for (const std::string_view text : {secret, std::string_view(decoded)}) {
+    add_form(std::string(text));
+    add_form(percent_encoded(text, true));
+    add_form(percent_encoded(text, false));
+    add_form(base64(text));
+  }
 }
 
-std::string escaped(std::string_view bytes) {
-  const bool keep_high = utf8::is_valid(bytes);
-  std::string out;
-  out.reserve(bytes.size());
-  constexpr char kHex[] = "0123456789ABCDEF";
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && c != '\t') || byte == 0x7F || (byte >= 0x80 && !keep_high)) {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
-    } else {
-      out += c;
-    }
+void Secrets::add_form(std::string form) {
+  if (is_form(form)) return;
+  for (std::size_t at = 0; at + kLongSecret <= form.size(); ++at) {
+    const std::uint64_t piece = piece_at(form, at);
+    pieces_.insert(std::ranges::lower_bound(pieces_, piece), piece);
   }
-  return out;
+  std::vector<std::string>& forms = form.size() >= kLongSecret ? long_ : short_;
+  const auto longer = [&](const std::string& s) { return s.size() >= form.size(); };
+  forms.insert(std::ranges::partition_point(forms, longer), std::move(form));
+}
+
+bool Secrets::holds_piece(std::uint64_t piece) const {
+  return std::ranges::binary_search(pieces_, piece);
+}
+
+bool Secrets::is_form(std::string_view token) const {
+  return std::ranges::find(long_, token) != long_.end() ||
+         std::ranges::find(short_, token) != short_.end();
+}
+
+std::string masked(std::string_view block, const Secrets& secrets, Cut cut) {
+  Marks marks(block.size());
+  mark_credential_headers(block, marks);
+  mark_authority_passwords(block, marks);
+  mark_basic_credentials(block, secrets, cut, marks);
+  mark_long_forms(block, secrets, cut, marks);
+  return marks.apply(block);
 }
 
 }  // namespace smsotp::trace

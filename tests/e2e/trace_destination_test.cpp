@@ -67,8 +67,11 @@ TEST(TraceDestination, UnusableDestinationsStopTheRunAtOnceNamingTheVariable) {
     EXPECT_EQ(r.out, "") << c.what;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.what << "\n" << r.err;
     EXPECT_EQ(r.err.find('\x1B'), std::string::npos) << c.what;
-    if (!c.make) EXPECT_FALSE(std::filesystem::exists(path)) << c.what;
-    if (c.make && std::filesystem::is_regular_file(path)) EXPECT_EQ(file_text(path), "") << c.what;
+    if (!c.make) {
+      EXPECT_FALSE(std::filesystem::exists(path)) << c.what;
+    } else if (std::filesystem::is_regular_file(path)) {
+      EXPECT_EQ(file_text(path), "") << c.what;
+    }
   }
 }
 
@@ -99,13 +102,12 @@ TEST(TraceDestination, AKeyLogThatCannotBeWrittenIsNotedAndTheSendGoesOn) {
     const RunResult r = run.run({"+15550100", "Hello"}, std::nullopt, 3s);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 3s) << c.what;
     EXPECT_EQ(r.status, 0) << c.what << "\n" << r.err;
-    EXPECT_NE(r.err.find("* SSLKEYLOGFILE: " + key_log.string() + ' ' + c.says),
-              std::string::npos)
+    EXPECT_NE(r.err.find("* SSLKEYLOGFILE: " + key_log.string() + ' ' + c.says), std::string::npos)
         << c.what << "\n"
         << r.err;
     const bool own = std::string_view(c.what) == "a file of one's own";
     if (std::filesystem::is_regular_file(key_log)) {
-      EXPECT_EQ(file_text(key_log).find("CLIENT_"), own ? 0 : std::string::npos) << c.what;
+      EXPECT_EQ(file_text(key_log).empty(), !own) << c.what;
     }
   }
 }

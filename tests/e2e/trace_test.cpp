@@ -1,6 +1,7 @@
-// SMSOTP_TRACE and SMSOTP_DRY_RUN on the built program: what a trace shows and never shows, the
-// route lines. Where the trace goes is in trace_destination_test.cpp. The trace of a send to the sandbox, against its
-// golden file, and the dry run against the sandbox are in tests/tools/sandbox/trace_test.cpp.
+// SMSOTP_TRACE on the built program: what a trace shows and never shows, and the route lines.
+// Where the trace goes is in trace_destination_test.cpp; the trace of a send to the sandbox,
+// against its golden file, and the dry run against the sandbox are in
+// tests/tools/sandbox/trace_test.cpp.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -62,8 +63,8 @@ TEST(Trace, NoPathShowsASecret) {
       tls);
   ScriptedServer http_proxy(http_reply("200 OK"));
   ScriptedServer refusing_proxy("HTTP/1.1 403 Forbidden\r\ncontent-length: 0\r\n\r\n");
-  ScriptedServer echoing(http_reply("401 Unauthorized", {},
-                                    std::string("{\"you sent\":\"Basic ") + kAuth + "\"}"));
+  ScriptedServer echoing(
+      http_reply("401 Unauthorized", {}, std::string("{\"you sent\":\"Basic ") + kAuth + "\"}"));
   const std::string proxy_credentials = std::string("user:") + kProxyPassword;
 
   const struct {

@@ -44,6 +44,7 @@ std::string shown_url(std::string_view url) {
 // The secrets the settings hold, learnt by the trace where they are read, before any line could
 // show them.
 void register_secrets(trace::Trace& trace, const LoadedSettings& loaded) {
+  if (!trace.on()) return;
   trace.add_secret(loaded.settings.Auth);
   if (const auto password = password_span(loaded.request_url)) {
     trace.add_secret(std::string_view(loaded.request_url).substr(password->at, password->size));

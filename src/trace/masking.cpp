@@ -158,20 +158,37 @@ void mark_credential_headers(std::string_view block, Marks& marks) {
   }
 }
 
-// The password of "user:password@host", with or without "scheme://" before it.
-void mark_authority_passwords(std::string_view block, Marks& marks) {
-  for (std::size_t at = block.find('@'); at != std::string_view::npos;
-       at = block.find('@', at + 1)) {
-    std::size_t start = at;
-    while (start > 0 && !ends_token(block[start - 1])) --start;
-    std::string_view userinfo = block.substr(start, at - start);
-    if (const std::size_t scheme = userinfo.rfind("://"); scheme != std::string_view::npos) {
-      start += scheme + 3;
-      userinfo.remove_prefix(scheme + 3);
+// The password of each "user:password@host" in `token` (which starts at `offset` of the block),
+// with or without "scheme://" before it; the user name stays.
+void mark_token_passwords(std::string_view token, std::size_t offset, Marks& marks) {
+  for (std::size_t from = 0; from < token.size();) {
+    const std::size_t scheme = token.find("://", from);
+    const std::size_t start = scheme == std::string_view::npos ? from : scheme + 3;
+    const std::size_t end = std::min(token.find_first_of("/?#", start), token.size());
+    const std::string_view authority = token.substr(start, end - start);
+    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+      const std::size_t colon = authority.substr(0, at).find(':');
+      if (colon != std::string_view::npos) {
+        marks.mark(offset + start + colon + 1, offset + start + at);
+      }
     }
-    if (userinfo.find_first_of("/?#") != std::string_view::npos) continue;
-    const std::size_t colon = userinfo.find(':');
-    if (colon != std::string_view::npos) marks.mark(start + colon + 1, at);
+    if (scheme == std::string_view::npos) break;
+    from = end;
+  }
+}
+
+// Each token at a time, so that a hostile body of "@"s costs one pass.
+void mark_authority_passwords(std::string_view block, Marks& marks) {
+  for (std::size_t at = 0; at < block.size();) {
+    if (ends_token(block[at])) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < block.size() && !ends_token(block[end])) ++end;
+    const std::string_view token = block.substr(at, end - at);
+    if (token.find('@') != std::string_view::npos) mark_token_passwords(token, at, marks);
+    at = end;
   }
 }
 

@@ -1,98 +1,15 @@
 #include "trace/masking.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
-#include <optional>
 
 #include "common/ascii.h"
+#include "common/base64.h"
 
 namespace smsotp::trace {
 
 namespace {
 
 constexpr std::string_view kMask = "***";
-constexpr std::string_view kBase64Alphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string base64(std::string_view bytes) {
-  std::string out;
-  for (std::size_t at = 0; at < bytes.size(); at += 3) {
-    const std::size_t n = std::min<std::size_t>(3, bytes.size() - at);
-    std::uint32_t group = 0;
-    for (std::size_t k = 0; k < 3; ++k) {
-      group = (group << 8) | (k < n ? static_cast<unsigned char>(bytes[at + k]) : 0U);
-    }
-    for (std::size_t k = 0; k < 4; ++k) {
-      out += k <= n ? kBase64Alphabet[(group >> (18 - 6 * k)) & 0x3F] : '=';
-    }
-  }
-  return out;
-}
-
-// The bytes of `token` read as Base64, padding optional; nullopt when it is not Base64.
-std::optional<std::string> from_base64(std::string_view token) {
-  while (token.ends_with('=')) token.remove_suffix(1);
-  std::string out;
-  std::uint32_t bits = 0;
-  int count = 0;
-  for (const char c : token) {
-    const std::size_t value = kBase64Alphabet.find(c);
-    if (value == std::string_view::npos) return std::nullopt;
-    bits = (bits << 6) | static_cast<std::uint32_t>(value);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      out += static_cast<char>((bits >> count) & 0xFF);
-    }
-  }
-  return out;
-}
-
-int hex_value(char c) {
-  if (ascii::is_digit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percent_decoded(std::string_view text) {
-  std::string out;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if (text[at] == '%' && at + 2 < text.size() && hex_value(text[at + 1]) >= 0 &&
-        hex_value(text[at + 2]) >= 0) {
-      out += static_cast<char>(hex_value(text[at + 1]) * 16 + hex_value(text[at + 2]));
-      at += 2;
-    } else {
-      out += text[at];
-    }
-  }
-  return out;
-}
-
-// Every byte but the unreserved ones escaped when `all`; otherwise those of a URL's user
-// information, as URL writers escape them.
-std::string percent_encoded(std::string_view text, bool all) {
-  constexpr std::string_view kUserinfoEscaped = " \"#<>?`{}/:;=@[\\]^|";
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool unreserved =
-        ascii::is_alpha(c) || ascii::is_digit(c) || c == '-' || c == '.' || c == '_' || c == '~';
-    const bool plain =
-        all ? unreserved
-            : byte > 0x20 && byte < 0x7F && kUserinfoEscaped.find(c) == std::string_view::npos;
-    if (plain) {
-      out += c;
-    } else {
-      out += '%';
-      out += "0123456789ABCDEF"[byte >> 4];
-      out += "0123456789ABCDEF"[byte & 0xF];
-    }
-  }
-  return out;
-}
-
 bool is_token68(char c) {
   return ascii::is_alpha(c) || ascii::is_digit(c) ||
          std::string_view("-._~+/=").find(c) != std::string_view::npos;
@@ -206,7 +123,7 @@ void mark_basic_credentials(std::string_view block, const Secrets& secrets, Cut 
     while (to < block.size() && is_token68(block[to])) ++to;
     if (to == from) continue;
     const std::string_view token = block.substr(from, to - from);
-    const auto decoded = from_base64(token);
+    const auto decoded = base64_decode(token);
     if ((cut.tail && to == block.size()) || secrets.is_form(token) ||
         (decoded && decoded->find(':') != std::string::npos)) {
       marks.mark(from, to);
@@ -214,19 +131,11 @@ void mark_basic_credentials(std::string_view block, const Secrets& secrets, Cut 
   }
 }
 
-static_assert(kLongSecret == sizeof(std::uint64_t), "a piece is read as one word");
-
-std::uint64_t piece_at(std::string_view bytes, std::size_t at) {
-  std::uint64_t piece = 0;
-  std::memcpy(&piece, bytes.data() + at, kLongSecret);
-  return piece;
-}
-
 // Every 8 bytes in a row of a long form, and at a cut edge any shorter start or end of one.
 void mark_long_forms(std::string_view block, const Secrets& secrets, Cut cut, Marks& marks) {
   if (secrets.long_forms().empty()) return;
   for (std::size_t at = 0; at + kLongSecret <= block.size(); ++at) {
-    if (secrets.holds_piece(piece_at(block, at))) marks.mark(at, at + kLongSecret);
+    if (secrets.holds_piece_at(block, at)) marks.mark(at, at + kLongSecret);
   }
   for (const std::string& form : secrets.long_forms()) {
     const std::size_t most = std::min(form.size() - 1, block.size());
@@ -246,37 +155,6 @@ void mark_long_forms(std::string_view block, const Secrets& secrets, Cut cut, Ma
 }
 
 }  // namespace
-
-void Secrets::add(std::string_view secret) {
-  if (secret.empty()) return;
-  const std::string decoded = percent_decoded(secret);
-  for (const std::string_view text : {secret, std::string_view(decoded)}) {
-    add_form(std::string(text));
-    add_form(percent_encoded(text, true));
-    add_form(percent_encoded(text, false));
-    add_form(base64(text));
-  }
-}
-
-void Secrets::add_form(std::string form) {
-  if (is_form(form)) return;
-  for (std::size_t at = 0; at + kLongSecret <= form.size(); ++at) {
-    const std::uint64_t piece = piece_at(form, at);
-    pieces_.insert(std::ranges::lower_bound(pieces_, piece), piece);
-  }
-  std::vector<std::string>& forms = form.size() >= kLongSecret ? long_ : short_;
-  const auto longer = [&](const std::string& s) { return s.size() >= form.size(); };
-  forms.insert(std::ranges::partition_point(forms, longer), std::move(form));
-}
-
-bool Secrets::holds_piece(std::uint64_t piece) const {
-  return std::ranges::binary_search(pieces_, piece);
-}
-
-bool Secrets::is_form(std::string_view token) const {
-  return std::ranges::find(long_, token) != long_.end() ||
-         std::ranges::find(short_, token) != short_.end();
-}
 
 std::string masked(std::string_view block, const Secrets& secrets, Cut cut) {
   Marks marks(block.size());

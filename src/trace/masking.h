@@ -8,10 +8,10 @@
 // as a credential, since masking every "1" of a trace for an Auth of "1" would both spoil the
 // trace and give the secret away.
 
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "trace/secrets.h"
 
 namespace smsotp::trace {
 
@@ -21,32 +21,6 @@ namespace smsotp::trace {
 struct Cut {
   bool head = false;
   bool tail = false;
-};
-
-// The shortest form masked wherever it stands, and the run of its bytes that is masked wherever
-// it stands.
-inline constexpr std::size_t kLongSecret = 8;
-
-// The secrets a trace masks, each in every form it may take on the wire or in a log: as given,
-// percent-decoded, percent-encoded and Base64.
-class Secrets {
- public:
-  // Empty secrets are ignored, as are ones already known.
-  void add(std::string_view secret);
-
-  // The forms masked wherever they stand (8 bytes or more), longest first.
-  const std::vector<std::string>& long_forms() const { return long_; }
-  // Whether `token` is a form of a secret, of any length.
-  bool is_form(std::string_view token) const;
-  // Whether the 8 bytes of `piece` (in memory order) stand in a row in a long form.
-  bool holds_piece(std::uint64_t piece) const;
-
- private:
-  void add_form(std::string form);
-
-  std::vector<std::uint64_t> pieces_;  // sorted
-  std::vector<std::string> long_;
-  std::vector<std::string> short_;
 };
 
 // `block` (any number of lines) with each masked span written "***": the value of an

@@ -1,4 +1,4 @@
-#include "gateway/proxy/base64.h"
+#include "common/base64.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,14 @@ TEST(Base64, EncodesTheRfcVectors) {
       {"fooba", "Zm9vYmE="},
       {"foobar", "Zm9vYmFy"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(base64_encode(in), out) << in;
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(base64_encode(in), out) << in;
+    EXPECT_EQ(base64_decode(out), in) << out;
+  }
+  // Cut short, unpadded or not Base64 at all.
+  EXPECT_EQ(base64_decode("Zm9vYm"), "foob");
+  EXPECT_EQ(base64_decode("Zm9vYg"), "foob");
+  EXPECT_EQ(base64_decode("Zm9v!"), std::nullopt);
 }
 
 TEST(Base64, UsesTheStandardAlphabetForHighBytes) {

@@ -1,5 +1,7 @@
 #include "config/settings.h"
 
+#include <optional>
+
 #include "common/option_table.h"
 #include "config/config_section.h"
 #include "config/executable_stem.h"
@@ -13,24 +15,47 @@ namespace {
 
 constexpr const char* kKeys[] = {"CompanyName", "Auth", "HostURL", "ApiURL", "PromptClose"};
 
-// The password of "scheme://user:password@host" in the URL as written, if any.
-std::string_view url_password(std::string_view url) {
+struct Span {
+  std::size_t at = 0;
+  std::size_t size = 0;
+};
+
+// Where the password of "scheme://user:password@host" stands in the URL as written: in the
+// authority as a URL parser reads it or, where a "#", "/" or "?" in the password ends that
+// authority early, up to the URL's last "@". Nullopt when there is none.
+std::optional<Span> password_span(std::string_view url) {
   const std::size_t scheme_end = url.find("://");
-  if (scheme_end == std::string_view::npos) return {};
-  const std::string_view rest = url.substr(scheme_end + 3);
-  const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-  const std::size_t at = authority.rfind('@');
-  if (at == std::string_view::npos) return {};
-  const std::size_t colon = authority.substr(0, at).find(':');
-  return colon == std::string_view::npos ? std::string_view()
-                                         : authority.substr(colon + 1, at - colon - 1);
+  if (scheme_end == std::string_view::npos) return std::nullopt;
+  const std::size_t start = scheme_end + 3;
+  const std::string_view rest = url.substr(start);
+  std::size_t at = rest.substr(0, rest.find_first_of("/?#")).rfind('@');
+  if (at == std::string_view::npos) at = rest.rfind('@');
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::size_t colon = rest.substr(0, at).find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  return Span{start + colon + 1, at - colon - 1};
+}
+
+// The URL as a trace shows it, its password (if any) written "***".
+std::string shown_url(std::string_view url) {
+  std::string shown(url);
+  if (const auto password = password_span(url)) shown.replace(password->at, password->size, "***");
+  return shown;
+}
+
+// The secrets the settings hold, learnt by the trace where they are read, before any line could
+// show them.
+void register_secrets(trace::Trace& trace, const LoadedSettings& loaded) {
+  if (!trace.on()) return;
+  trace.add_secret(loaded.settings.Auth);
+  if (const auto password = password_span(loaded.request_url)) {
+    trace.add_secret(std::string_view(loaded.request_url).substr(password->at, password->size));
+  }
 }
 
 [[gnu::cold]] void trace_settings(trace::Trace& trace, const IniSection& config,
                                   const LoadedSettings& loaded) {
   if (!trace.on()) return;
-  trace.add_secret(loaded.settings.Auth);
-  trace.add_secret(url_password(loaded.request_url));
   std::string found;
   std::string missing;
   for (const char* key : kKeys) {
@@ -40,7 +65,7 @@ std::string_view url_password(std::string_view url) {
   }
   trace.note("Keys found: " + (found.empty() ? "none" : found));
   trace.note("Keys missing: " + (missing.empty() ? "none" : missing));
-  trace.note("Request URL: " + loaded.request_url);
+  trace.note("Request URL: " + shown_url(loaded.request_url));
 }
 
 // "<stem>.ini", with no directory part: it is looked for in the working directory.
@@ -81,6 +106,7 @@ Result<LoadedSettings, SettingsError> load_settings(trace::Trace& trace,
         SettingsFailure{path + ": no [Config] section: expected a value, found none"}));
   }
   LoadedSettings loaded = read_config_section(*config);
+  register_secrets(trace, loaded);
   trace_settings(trace, *config, loaded);
   return loaded;
 }

@@ -55,11 +55,6 @@ std::string headers_named(const std::vector<std::string>& names) {
 
 void trace_proxy_settings(trace::Trace& trace, const ClientState& client) {
   if (!trace.on()) return;
-  for (const auto& [scheme, proxy] : client.proxies->proxies) {
-    if (!proxy.credentials) continue;
-    trace.add_secret(proxy.credentials->password);
-    if (const auto value = proxy.authorization()) trace.add_secret(value->substr(6));
-  }
   if (client.proxy_sources) {
     for (const std::string& note : client.proxy_sources->notes) trace.note("Proxy: " + note);
   }

@@ -18,7 +18,7 @@
 
 namespace smsotp::gateway {
 
-// The proxy settings as they were read, and their passwords learnt as secrets.
+// The proxy settings as they were read.
 void trace_proxy_settings(trace::Trace& trace, const ClientState& client);
 
 // "Route to URL: through the proxy http://127.0.0.1:3128, set by HTTPS_PROXY", "...: direct,

@@ -15,6 +15,13 @@ Result<HttpClient, std::string> create_client(trace::Trace& trace) {
   state->no_proxy = proxy::read_no_proxy(&state->no_proxy_variable);
   state->trace = &trace;
   if (trace.on()) {
+    // The proxies' passwords, and the credentials made of them, are learnt where the client takes
+    // them in, before any connection could show them.
+    for (const auto& [scheme, proxy] : state->proxies->proxies) {
+      if (!proxy.credentials) continue;
+      trace.add_secret(proxy.credentials->password);
+      if (const auto value = proxy.authorization()) trace.add_secret(value->substr(6));
+    }
     state->proxy_sources = &proxy::system_proxy_sources();
     trace_proxy_settings(trace, *state);
   }

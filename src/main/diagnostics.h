@@ -23,8 +23,12 @@ struct TraceToFile {
 };
 using TraceDestination = std::variant<TraceOff, TraceToStandardError, TraceToFile>;
 
-// Unset, empty or "0": off; "1": standard error; anything else: a file path.
-TraceDestination parse_trace_destination(const std::optional<std::string>& value);
+// Unset, empty or "0": off; "1": standard error. A word that reads as a switch ("true", "yes",
+// "on", "false", "no", "off", in any case) or any other number fails with a message naming the
+// variable and what it takes, since taking it as a file name would write the trace, one-time
+// code and all, to a file nobody looks for. Anything else: a file path.
+Result<TraceDestination, std::string> parse_trace_destination(
+    const std::optional<std::string>& value);
 
 // Unset, empty or "0": false; "1": true; anything else fails with a message naming the variable.
 Result<bool, std::string> parse_dry_run(const std::optional<std::string>& value);
@@ -42,11 +46,14 @@ struct DiagnosticsOverrides {
 };
 
 // Both variables read from the environment unless overridden, the trace's file opened. Fails
-// with the message of an unrecoverable failure, naming the variable, when a value cannot be used.
+// with the message of an unrecoverable failure, naming the variable, when a value cannot be used
+// or the file cannot be opened without waiting (a FIFO that no process reads) or belongs to
+// another user. The values quoted in the messages are escaped (common/escaped.h).
 Result<Diagnostics, std::string> diagnostics_from_environment(
     const DiagnosticsOverrides& overrides = {});
 
-// The trace's first line: the program's version, the system and the TLS library.
+// The trace's first line: the program's version, the system and the TLS library, then the time
+// the trace began and the process id.
 void trace_banner(trace::Trace& trace);
 
 }  // namespace smsotp

@@ -12,6 +12,18 @@
 #include "platform/process.h"
 #include "platform/thread_name.h"
 
+namespace {
+
+// A trace ends with the reason the run ended, as standard error (or output) has it.
+[[noreturn]] void end_traced(smsotp::Reporter& reporter, smsotp::trace::Trace& trace,
+                             const smsotp::RunEnd& end) {
+  const smsotp::EndReport report = smsotp::end_report(end);
+  trace.close(report.error_text.empty() ? report.output_line.value_or("") : report.error_text);
+  reporter.end(end);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace smsotp;
   platform::prepare_process();
@@ -42,7 +54,8 @@ int main(int argc, char** argv) {
   try {
     runtime.emplace(*workers);
   } catch (const std::exception& e) {
-    reporter.end(unrecoverable_failure(std::string("Failed building the Runtime: ") + e.what()));
+    end_traced(reporter, diagnostics->trace,
+               unrecoverable_failure(std::string("Failed building the Runtime: ") + e.what()));
   }
 
   const RunEnd end =
@@ -55,5 +68,5 @@ int main(int argc, char** argv) {
     runtime.reset();
     check_leaks_before_exit();
   }
-  reporter.end(end);
+  end_traced(reporter, diagnostics->trace, end);
 }

@@ -3,7 +3,7 @@
 #include "common/ascii.h"
 #include "common/e164.h"
 #include "common/quoted.h"
-#include "gateway/proxy/base64.h"
+#include "common/base64.h"
 
 namespace smsotp {
 
@@ -23,7 +23,7 @@ void check_auth(std::string_view auth, std::vector<std::string>& found) {
         "\"Basic Basic ...\"; leave the prefix out");
     auth.remove_prefix(kBasicPrefix.size());
   }
-  const auto decoded = gateway::proxy::base64_decode(auth);
+  const auto decoded = base64_decode_exact(auth);
   if (!decoded) {
     found.emplace_back(
         "Auth is not Base64: it must hold the Base64 form of user:password, as the gateway "

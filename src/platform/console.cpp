@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include "platform/append_file.h"
 #include "platform/os_error.h"
 #include "platform/standard_streams.h"
 
@@ -30,6 +31,13 @@ Result<std::string, std::string> Console::read_line() {
 
 void write_error_text(std::string_view text) {
   (void)write_standard(OutputStream::kError, text);
+}
+
+bool write_error_text_without_waiting(std::string_view text) {
+  static std::optional<AppendFile> side = AppendFile::standard_error();
+  if (!side) return write_standard(OutputStream::kError, text).has_value();
+  const auto written = side->append(text);
+  return written && *written;
 }
 
 }  // namespace smsotp::platform

@@ -33,4 +33,10 @@ void hold_standard_streams();
 // Writes a whole line to standard error, ignoring failures.
 void write_error_text(std::string_view text);
 
+// Writes whole lines to standard error for a side channel that must never hold the run (the
+// trace): false when they were dropped, the stream having been about to keep the caller waiting
+// (a pipe that nobody drains), or when the write failed. See AppendFile::standard_error for
+// where the ordinary write serves instead.
+bool write_error_text_without_waiting(std::string_view text);
+
 }  // namespace smsotp::platform

@@ -1,6 +1,7 @@
 #pragma once
 // What the entry point asks of the operating system before and at the start of the run.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,8 @@ void prepare_process();
 // valid Unicode stays recognisable: utf8::is_valid rejects it. `argc` and `argv` are main's;
 // a platform whose own command line is wider than them reads that instead.
 std::vector<std::string> command_line_arguments(int argc, char** argv);
+
+// This process's id, as the system's tools show it.
+std::uint64_t process_id();
 
 }  // namespace smsotp::platform

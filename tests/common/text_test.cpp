@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/escaped.h"
 #include "common/quoted.h"
 #include "common/utf16.h"
 #include "common/utf8.h"
@@ -75,6 +76,32 @@ TEST(Quoted, EachFormEscapesItsOwnSet) {
   EXPECT_EQ(quoted_escaping_controls(text), "\"a\\\"b\\\\c\\nd\\te\\u{1}\\u{1f}\\u{7f}\xC3\xA9\"");
   EXPECT_EQ(quoted_escaping_controls(std::string_view("\0\r", 2)), "\"\\0\\r\"");
   EXPECT_EQ(quoted_escaping_quotes_only(text), "\"a\\\"b\\\\c\nd\te\x01\x1F\x7F\xC3\xA9\"");
+}
+
+// Every row read back by eye must give the bytes: one escape form, and a backslash that only
+// ever begins one.
+TEST(Escaped, ControlsBadBytesAndTheBackslashEscapeAndTheRestStays) {
+  const struct {
+    std::string bytes;
+    std::string shown;
+  } cases[] = {
+      {"plain Gr\xC3\xBC\xC3\x9F"
+       "e \xF0\x9F\x98\x80",
+       "plain Gr\xC3\xBC\xC3\x9F"
+       "e \xF0\x9F\x98\x80"},
+      {"a\tb\nc\r\x01\x1F\x7F", "a\\x09b\\x0Ac\\x0D\\x01\\x1F\\x7F"},
+      {std::string("nul\0", 4), "nul\\x00"},
+      {"\\x41 C:\\dir", "\\\\x41 C:\\\\dir"},
+      {"\x1B[31mred", "\\x1B[31mred"},
+      // Only the bytes that form no character escape, however the line around them reads.
+      {"\xFF\xC3\xBC\xC3", "\\xFF\xC3\xBC\\xC3"},
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},
+      {"\xC3\xBC\x80", "\xC3\xBC\\x80"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(escaped(c.bytes), c.shown) << c.shown;
+    EXPECT_EQ(escaped_size(c.bytes), c.shown.size()) << c.shown;
+  }
 }
 
 }  // namespace

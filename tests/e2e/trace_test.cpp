@@ -1,7 +1,7 @@
-// SMSOTP_TRACE and SMSOTP_DRY_RUN on the built program: what a trace shows and never shows, the
-// route lines, what it shows of a head that fails to parse, and the variables' own failures. The
-// trace of a send to the sandbox, against its golden file, and the dry run against the sandbox are
-// in tests/e2e/sandbox/trace_golden_test.cpp.
+// SMSOTP_TRACE on the built program: what a trace shows and never shows, the route lines, and
+// what it shows of a head that fails to parse. Where the trace goes is in
+// trace_destination_test.cpp; the trace of a send to the sandbox, against its golden file, and the
+// dry run against the sandbox are in tests/e2e/sandbox/trace_golden_test.cpp.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -20,6 +20,7 @@ constexpr const char* kAuth = "QXV0aFNlY3JldA";
 constexpr const char* kUrlPassword = "urlpw-secret";
 constexpr const char* kRedirectPassword = "redirpw-secret";
 constexpr const char* kProxyPassword = "proxy-secret";
+constexpr const char* kBrokenPassword = "p#/?w";
 constexpr const char* kProxyBasic = "dXNlcjpwcm94eS1zZWNyZXQ=";  // user:proxy-secret
 
 std::string url_of(std::string_view scheme, std::string_view host, std::uint16_t port,
@@ -63,6 +64,8 @@ TEST(Trace, NoPathShowsASecret) {
       tls);
   ScriptedServer http_proxy(http_reply("200 OK"));
   ScriptedServer refusing_proxy("HTTP/1.1 403 Forbidden\r\ncontent-length: 0\r\n\r\n");
+  ScriptedServer echoing(
+      http_reply("401 Unauthorized", {}, std::string("{\"you sent\":\"Basic ") + kAuth + "\"}"));
   const std::string proxy_credentials = std::string("user:") + kProxyPassword;
 
   const struct {
@@ -95,6 +98,14 @@ TEST(Trace, NoPathShowsASecret) {
        "http://gateway.test:8080",
        {{"HTTP_PROXY", url_of("http", "127.0.0.1", http_proxy.port(), proxy_credentials)}},
        "> proxy-authorization: Basic ***"},
+      {"gateway echoing the credential",
+       url_of("http", "127.0.0.1", echoing.port()),
+       {},
+       "< {\"you sent\":\"Basic ***\"}"},
+      {"password that breaks the URL",
+       "https://user:" + std::string(kBrokenPassword) + "@localhost:1/",
+       {},
+       "* Request URL: https://user:***@localhost:1/"},
       {"tunnel refused",
        "https://gateway.test:8443",
        {{"HTTPS_PROXY", url_of("http", "127.0.0.1", refusing_proxy.port(), proxy_credentials)}},
@@ -108,7 +119,7 @@ TEST(Trace, NoPathShowsASecret) {
     EXPECT_NE(traced.trace.find(c.shown), std::string::npos) << c.what << "\n" << traced.trace;
     EXPECT_NE(traced.trace.find("* Outcome: "), std::string::npos) << c.what;
     for (const char* secret :
-         {kAuth, kUrlPassword, kRedirectPassword, kProxyPassword, kProxyBasic}) {
+         {kAuth, kUrlPassword, kRedirectPassword, kProxyPassword, kProxyBasic, kBrokenPassword}) {
       EXPECT_EQ(traced.trace.find(secret), std::string::npos)
           << c.what << " shows " << secret << "\n"
           << traced.trace;
@@ -269,21 +280,16 @@ TEST(Trace, FileIsAppendedToAndKeptPrivate) {
   EXPECT_EQ(info.st_mode & 0777, 0600);
 }
 
-TEST(Trace, UnusableValuesStopTheRunNamingTheVariable) {
-  const struct {
-    const char* variable;
-    std::string value;
-  } cases[] = {
-      {"SMSOTP_TRACE", "/nonexistent-folder/trace.log"},
-      {"SMSOTP_DRY_RUN", "yes"},
-  };
-  for (const auto& c : cases) {
-    GatewayRun run({.host_url = "http://127.0.0.1:1"});
-    run.env()[c.variable] = c.value;
-    const RunResult r = run.run();
-    EXPECT_EQ(r.status, 101) << c.variable;
-    EXPECT_EQ(r.out, "") << c.variable;
-    EXPECT_NE(r.err.find(c.variable), std::string::npos) << r.err;
+// An Auth of one character is masked as the credential it is, and nowhere else.
+TEST(Trace, AShortAuthLeavesTheTraceReadable) {
+  ScriptedServer echoing(http_reply("200 OK", {"content-type: application/json"},
+                                    "{\"you sent\":\"Basic 1\",\"Recipient\":\"+15550100\"}"));
+  GatewayRun run({.host_url = url_of("http", "127.0.0.1", echoing.port()), .auth = "1"});
+  const Traced traced = run_traced(run);
+  for (const char* line :
+       {"> authorization: Basic ***\n", "< HTTP/1.1 200 OK\n", "> content-length: 78\n",
+        "< {\"you sent\":\"Basic ***\",\"Recipient\":\"+15550100\"}\n"}) {
+    EXPECT_NE(traced.trace.find(line), std::string::npos) << line << "\n" << traced.trace;
   }
 }
 

@@ -6,6 +6,8 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "common/escaped.h"
+
 namespace smsotp::sandbox {
 
 std::string utc_timestamp(std::chrono::system_clock::time_point time) {
@@ -14,40 +16,6 @@ std::string utc_timestamp(std::chrono::system_clock::time_point time) {
 }
 
 namespace {
-
-// The bytes printable() writes for `c`.
-std::size_t printable_size(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  if (c == '\n' || c == '\r' || c == '\t' || c == '\\') return 2;
-  return byte < 0x20 || byte == 0x7F ? 4 : 1;
-}
-
-void append_printable(std::string& out, char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  switch (c) {
-    case '\n':
-      out += "\\n";
-      break;
-    case '\r':
-      out += "\\r";
-      break;
-    case '\t':
-      out += "\\t";
-      break;
-    case '\\':
-      out += "\\\\";
-      break;
-    default:
-      if (byte < 0x20 || byte == 0x7F) {
-        constexpr std::string_view kHexDigits = "0123456789abcdef";
-        out += "\\x";
-        out += kHexDigits[byte >> 4];
-        out += kHexDigits[byte & 0xF];
-      } else {
-        out += c;
-      }
-  }
-}
 
 // What clipped() makes of a text of `size` bytes that begins with `head`; past the limit, `head`
 // holds at least one byte more than it.
@@ -63,13 +31,6 @@ constexpr std::size_t kTextLimit = 1000;
 
 }  // namespace
 
-std::string printable(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) append_printable(out, c);
-  return out;
-}
-
 std::string clipped(std::string_view text, std::size_t limit) {
   return clipped_head(text, text.size(), limit);
 }
@@ -77,10 +38,10 @@ std::string clipped(std::string_view text, std::size_t limit) {
 std::string clipped_printable(std::string_view text, std::size_t limit) {
   std::string head;
   std::size_t at = 0;
-  for (; at < text.size() && head.size() <= limit; ++at) append_printable(head, text[at]);
-  std::size_t size = head.size();
-  for (; at < text.size(); ++at) size += printable_size(text[at]);
-  return clipped_head(head, size, limit);
+  while (at < text.size() && head.size() <= limit) {
+    at += append_escaped_character(head, text.substr(at));
+  }
+  return clipped_head(head, head.size() + escaped_size(text.substr(at)), limit);
 }
 
 std::string segments_text(std::size_t segments) {

@@ -13,9 +13,6 @@ namespace smsotp::sandbox {
 // "2026-01-31T09:05:00Z": UTC to the second.
 std::string utc_timestamp(std::chrono::system_clock::time_point time);
 
-// Control characters are written as escapes so that one message stays one log line.
-std::string printable(std::string_view text);
-
 // At most `limit` bytes of `text`, cut at a character boundary, with "... (N more bytes)" after
 // what was cut.
 std::string clipped(std::string_view text, std::size_t limit);
@@ -23,8 +20,9 @@ std::string clipped(std::string_view text, std::size_t limit);
 // "1 segment", "3 segments".
 std::string segments_text(std::size_t segments);
 
-// clipped(printable(text), limit), byte for byte, at a cost that grows with `limit` rather than
-// with the text: only what is shown is escaped.
+// clipped(escaped(text), limit), byte for byte (common/escaped.h: one message stays one log
+// line), at a cost that grows with `limit` rather than with the text: only what is shown is
+// escaped.
 std::string clipped_printable(std::string_view text, std::size_t limit);
 
 // A recipient as the log shows it: escaped, and clipped to 100 bytes.

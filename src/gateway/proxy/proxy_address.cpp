@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "common/base64.h"
 #include "common/utf8.h"
 #include "common/white_space.h"
-#include "gateway/proxy/base64.h"
 #include "gateway/url/percent_encoding.h"
 #include "gateway/url/url_parser.h"
 

@@ -1,5 +1,7 @@
 #include "platform/process.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -22,6 +24,10 @@ void prepare_process() {
 
 std::vector<std::string> command_line_arguments(int argc, char** argv) {
   return std::vector<std::string>(argv, argv + argc);
+}
+
+std::uint64_t process_id() {
+  return static_cast<std::uint64_t>(::getpid());
 }
 
 }  // namespace smsotp::platform

@@ -37,4 +37,8 @@ std::vector<std::string> command_line_arguments(int argc, char** argv) {
   return arguments;
 }
 
+std::uint64_t process_id() {
+  return ::GetCurrentProcessId();
+}
+
 }  // namespace smsotp::platform

@@ -25,10 +25,13 @@ TEST(WindowsTraceGolden, HttpsSendToTheLinuxSandbox) {
   run.env()["SMSOTP_TRACE"] = "1";
   const auto r = run.run();
   EXPECT_EQ(r.out, "Successfully sent +15550100 the message: Hello\n") << r.err;
-  std::string folder = "Z:" + run.dir().path().string();
-  std::replace(folder.begin(), folder.end(), '/', '\\');
+  // The trace escapes a backslash as two.
+  std::string folder = "Z:";
+  for (const char c : run.dir().path().string())
+    folder += c == '/' ? std::string("\\\\") : std::string(1, c);
   const std::string trace = normalised_trace(
-      r.err, {{folder, "DIR"}, {"DIR\\", "DIR/"}, {':' + std::to_string(sandbox.port()), ":PORT"}});
+      r.err,
+      {{folder, "DIR"}, {"DIR\\\\", "DIR/"}, {':' + std::to_string(sandbox.port()), ":PORT"}});
   EXPECT_EQ(golden_difference("https_send_windows.trace", trace), "");
 }
 

@@ -1,4 +1,4 @@
-#include "gateway/proxy/base64.h"
+#include "common/base64.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +21,17 @@ TEST(Base64, EncodesTheRfcVectors) {
     EXPECT_EQ(base64_encode(in), out) << in;
     EXPECT_EQ(base64_decode(out), in) << out;
   }
+  // Cut short, unpadded or not Base64 at all.
+  EXPECT_EQ(base64_decode("Zm9vYm"), "foob");
+  EXPECT_EQ(base64_decode("Zm9vYg"), "foob");
+  EXPECT_EQ(base64_decode("Zm9v!"), std::nullopt);
 }
 
-TEST(Base64, DecodesOnlyWhatTheEncoderWrites) {
-  EXPECT_EQ(base64_decode("+/+/"), "\xFB\xFF\xBF");
+TEST(Base64, DecodesExactlyOnlyWhatTheEncoderWrites) {
+  EXPECT_EQ(base64_decode_exact("+/+/"), "\xFB\xFF\xBF");
   for (const char* bad : {"Zg", "Zg=", "Zg===", "=Zg=", "Z=g=", "Zg==Zg==", "Zm9v YmFy", "Zm9-",
                           "dXNlcjpwYXNz\n", "Basic dXNlcjpwYXNz"}) {
-    EXPECT_EQ(base64_decode(bad), std::nullopt) << bad;
+    EXPECT_EQ(base64_decode_exact(bad), std::nullopt) << bad;
   }
 }
 

@@ -271,8 +271,10 @@ TEST(Sandbox, LogsEachMessageOnOneLineAndWarnsOfNumbersGatewaysReject) {
   exchange(sandbox, send_request("{}"));
   // Log lines are written off the serving thread, so the last one may trail the answer.
   const std::string log = sandbox.log_once_it_holds("refused with 400: MessageData must be");
-  EXPECT_NE(log.find("Z to +15550100 (GSM-7, 1 segment): Code\\n123\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("Z to 0150 1234 (GSM-7, 1 segment): Code\\n123\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Z to +15550100 (GSM-7, 1 segment): Code\\x0A123\n"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Z to 0150 1234 (GSM-7, 1 segment): Code\\x0A123\n"), std::string::npos)
+      << log;
   EXPECT_NE(log.find("warning: recipient \"0150 1234\" is not an E.164 number"), std::string::npos)
       << log;
   EXPECT_EQ(log.find("warning: recipient \"+15550100\""), std::string::npos) << log;

@@ -10,23 +10,27 @@
 #include <string>
 #include <vector>
 
+#include "common/escaped.h"
+
 namespace smsotp::sandbox {
 namespace {
 
 TEST(SandboxViews, ClippedPrintableEscapesOnlyWhatItShowsAndCountsTheRest) {
   // Escapes, a two-byte and a four-byte character, so that every kind of cut comes up.
   const std::string text = "a\n\x01\\é\x7f😀b\tc" + std::string(40, 'x') + "\x02";
-  for (std::size_t limit = 0; limit <= printable(text).size() + 1; ++limit) {
-    EXPECT_EQ(clipped_printable(text, limit), clipped(printable(text), limit)) << limit;
+  for (std::size_t limit = 0; limit <= escaped(text).size() + 1; ++limit) {
+    EXPECT_EQ(clipped_printable(text, limit), clipped(escaped(text), limit)) << limit;
   }
   const struct {
     std::string text;
     std::size_t limit;
     std::string shown;
   } cases[] = {
-      {"Code\n123", 10, "Code\\n123"},
-      {"Code\n123", 5, "Code\\... (4 more bytes)"},
-      {"\x01\x1f", 8, "\\x01\\x1f"},
+      {"Code\n123", 12, "Code\\x0A123"},
+      {"Code\n123", 5, "Code\\... (6 more bytes)"},
+      {"C:\\x41", 8, "C:\\\\x41"},
+      {"\x01\x1f", 8, "\\x01\\x1F"},
+      {"\xff\xc3\xa9", 8, "\\xFF\xc3\xa9"},
       {"ab\xc3\xa9", 3, "ab... (2 more bytes)"},
       {std::string(3000, '\x01'), 6, "\\x01\\x... (11994 more bytes)"},
   };
@@ -44,9 +48,9 @@ TEST(SandboxViews, EachRecipientOfASendGetsOneLine) {
     std::string line;
   } cases[] = {
       {"Code\n123", 200, "+15550100",
-       "2026-01-31T09:05:00Z to +15550100 (GSM-7, 1 segment): Code\\n123"},
+       "2026-01-31T09:05:00Z to +15550100 (GSM-7, 1 segment): Code\\x0A123"},
       {"Hi", 503, "0150\r1234",
-       "2026-01-31T09:05:00Z to 0150\\r1234 (GSM-7, 1 segment): Hi (answered 503)"},
+       "2026-01-31T09:05:00Z to 0150\\x0D1234 (GSM-7, 1 segment): Hi (answered 503)"},
       {long_text, 200, std::string(120, '5'),
        "2026-01-31T09:05:00Z to " + std::string(100, '5') + "... (20 more bytes) (GSM-7, 7 " +
            "segments): " + std::string(999, 'x') + "... (11 more bytes)"},

@@ -37,7 +37,9 @@ Result<std::unique_ptr<OpensslContext>, std::string> OpensslContext::create() {
 
 void OpensslContext::describe(PeerReport& into) const {
   into.trust = trust_->source();
-  if (key_log_) into.notes.push_back(key_log_->note());
+  if (key_log_) {
+    for (std::string& note : key_log_->notes()) into.notes.push_back(std::move(note));
+  }
 }
 
 }  // namespace smsotp::gateway::tls

@@ -20,19 +20,33 @@ int key_log_slot() {
   return slot;
 }
 
+// Why the key log is off: the run goes on without it.
+std::string unopened_note(const std::string& path, const platform::AppendFile::OpenError& error) {
+  using Kind = platform::AppendFile::OpenError::Kind;
+  const std::string head = std::string(kVariable) + ": ";
+  switch (error.kind) {
+    case Kind::kNoReader:
+      return head + path + " is a FIFO that no process reads; the key log is off";
+    case Kind::kOtherOwner:
+      return head + path +
+             " belongs to another user, who could read the secrets; the key log is off";
+    case Kind::kSystem:
+      break;
+  }
+  return head + "cannot open " + path + ": " + platform::os_error_text(error.code) +
+         "; the key log is off";
+}
+
 }  // namespace
 
 std::unique_ptr<KeyLog> KeyLog::install(ssl_ctx_st* context) {
   const auto path = platform::environment_variable(kVariable);
   if (!path || path->empty()) return nullptr;
   auto file = platform::AppendFile::open(*path);
-  if (!file) {
-    return std::unique_ptr<KeyLog>(
-        new KeyLog(std::nullopt, std::string(kVariable) + ": cannot open " + *path + ": " +
-                                     platform::os_error_text(file.error())));
-  }
-  std::unique_ptr<KeyLog> log(
-      new KeyLog(std::move(*file), std::string(kVariable) + ": TLS secrets appended to " + *path));
+  if (!file)
+    return std::unique_ptr<KeyLog>(new KeyLog(std::nullopt, unopened_note(*path, file.error())));
+  std::unique_ptr<KeyLog> log(new KeyLog(
+      std::move(*file), std::string(kVariable) + ": " + *path + " opened for the TLS secrets"));
   if (key_log_slot() < 0 || !SSL_CTX_set_ex_data(context, key_log_slot(), log.get())) {
     return std::unique_ptr<KeyLog>(
         new KeyLog(std::nullopt, std::string(kVariable) + ": cannot be used with this OpenSSL"));
@@ -41,14 +55,30 @@ std::unique_ptr<KeyLog> KeyLog::install(ssl_ctx_st* context) {
   return log;
 }
 
-// A failed write loses one line of a debugging aid; the connection goes on regardless.
+std::vector<std::string> KeyLog::notes() const {
+  std::vector<std::string> notes{note_};
+  if (const std::size_t lost = lost_lines_.load(); lost > 0) {
+    const int error = last_error_.load();
+    notes.push_back(std::string(kVariable) + ": " + std::to_string(lost) +
+                    " lines of secrets not written: " +
+                    (error == 0 ? std::string("the file was not ready to take them")
+                                : platform::os_error_text(error)));
+  }
+  return notes;
+}
+
+// A failed write loses one line of a debugging aid, counted for the trace; the connection goes
+// on regardless, and never waits for the file.
 void KeyLog::write_line(const ssl_st* connection, const char* line) {
   auto* log =
       static_cast<KeyLog*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(connection), key_log_slot()));
   if (!log || !log->file_) return;
   std::string text(line);
   text += '\n';
-  (void)log->file_->append(text);
+  const auto written = log->file_->append(text);
+  if (written && *written) return;
+  log->last_error_.store(written ? 0 : written.error());
+  log->lost_lines_.fetch_add(1);
 }
 
 }  // namespace smsotp::gateway::tls

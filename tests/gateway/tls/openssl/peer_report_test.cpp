@@ -181,7 +181,7 @@ TEST_F(PeerReportTest, KeyLogIsNamedInANote) {
   const std::string usable = (dir_.path() / "keys.log").string();
   const std::string unusable = (dir_.path() / "no-folder" / "keys.log").string();
   for (const auto& [path, note] :
-       {std::pair{usable, "SSLKEYLOGFILE: TLS secrets appended to " + usable},
+       {std::pair{usable, "SSLKEYLOGFILE: " + usable + " opened for the TLS secrets"},
         std::pair{unusable, "SSLKEYLOGFILE: cannot open " + unusable + ": "}}) {
     variables_.set("SSLKEYLOGFILE", path);
     bool connected = false;

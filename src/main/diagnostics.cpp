@@ -6,6 +6,7 @@
 #include "common/ascii.h"
 #include "common/escaped.h"
 #include "gateway/tls/context.h"
+#include "gateway/url/idna/unicode_version.h"
 #include "main/usage.h"
 #include "platform/append_file.h"
 #include "platform/console.h"
@@ -124,7 +125,8 @@ Result<Diagnostics, std::string> diagnostics_from_environment(
 void trace_banner(trace::Trace& trace) {
   if (!trace.on()) return;
   trace.start(program_version() + " on " + platform::system_name() + ", TLS library " +
-              gateway::tls::library_text());
+              gateway::tls::library_text() + ", Unicode (IDNA) " +
+              std::string(gateway::url::idna::kUnicodeVersion));
 }
 
 }  // namespace smsotp

@@ -37,12 +37,6 @@ class TraceOutput {
   virtual bool write(std::string_view lines) = 0;
 };
 
-// Where a block of received bytes was cut out of its stream.
-struct Cut {
-  bool head = false;  // the bytes begin mid-stream
-  bool tail = false;  // the stream went on (or should have) after them
-};
-
 class Trace {
  public:
   Trace();  // off
@@ -62,11 +56,6 @@ class Trace {
   template <class... Args>
   void note(fmt::format_string<Args...> format, Args&&... args) {
     if (on()) emit('*', fmt::format(format, std::forward<Args>(args)...), {});
-  }
-  // One "* " line from a format string, formatted only when the trace is on.
-  template <class Arg, class... Args>
-  void note(fmt::format_string<Arg, Args...> format, Arg&& arg, Args&&... args) {
-    if (on()) emit('*', fmt::format(format, std::forward<Arg>(arg), std::forward<Args>(args)...));
   }
   template <class Make>
   requires std::invocable<Make&>

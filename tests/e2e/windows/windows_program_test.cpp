@@ -246,6 +246,27 @@ TEST_F(WindowsProgram, OptionsAreTakenAndNeverSent) {
   EXPECT_EQ(r.status, 0);
 }
 
+// --fail's statuses and --json's object are the Linux build's, a refusal's body included.
+TEST_F(WindowsProgram, FailAndJsonSayWhetherTheMessageWent) {
+  ScriptedServer refusing(http_reply("401 Unauthorized", {"content-type: application/json"},
+                                     "{\"error\":\"expired\"}"));
+  GatewayRun run(GatewaySettings{.host_url = url("http", "127.0.0.1", refusing)}, wine_launcher());
+  auto r = run.run({"+15550100", "Hello"});
+  EXPECT_EQ(r.out, "Failed to send 401 Unauthorized\n") << r.err;
+  EXPECT_EQ(r.status, 0);
+  r = run.run({"--fail", "+15550100", "Hello"});
+  EXPECT_EQ(r.status, 2) << r.err;
+  r = run.run({"--json", "--fail", "+15550100", "Hello"});
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.out.find("{\"outcome\":\"refused\",\"exit_status\":2,"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"body_json\":{\"error\":\"expired\"}"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
+
+  GatewayRun missing(wine_launcher());
+  EXPECT_EQ(missing.run({"+15550100"}).status, 0);
+  EXPECT_EQ(missing.run({"--fail", "+15550100"}).status, 101);
+}
+
 TEST_F(WindowsProgram, TimeLimitEndsARunThatGetsNoAnswer) {
   const SilentListener silent;
   GatewayRun run(GatewaySettings{.host_url = "https://127.0.0.1:" + std::to_string(silent.port())},

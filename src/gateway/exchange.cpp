@@ -18,7 +18,9 @@
 #include <utility>
 #include <variant>
 
+#include "gateway/body_read.h"
 #include "gateway/client_state.h"
+#include "gateway/exchange_ending.h"
 #include "gateway/exchange_trace.h"
 #include "gateway/failure_texts.h"
 #include "gateway/head_fault_trace.h"
@@ -101,7 +103,8 @@ Cause connector_failure(ConnectStep step, error_code error) {
 }
 
 std::string endpoint_text(const tcp::endpoint& endpoint) {
-  return url::host_port(endpoint.address().to_string(), endpoint.address().is_v6(), endpoint.port());
+  return url::host_port(endpoint.address().to_string(), endpoint.address().is_v6(),
+                        endpoint.port());
 }
 
 // Tries each resolved address in turn; the last failure is the one reported. `peer` names
@@ -175,60 +178,6 @@ awaitable<Result<tls::Stream, Cause>> start_tls(tls::Context& context, Next next
   if (report) trace_peer(hop.trace, *report);
   if (!tls) co_return failure(NoConnection{std::move(tls).error()});
   co_return std::move(tls).value();
-}
-
-// "1 s", "0.7 s": the wait a body was given.
-std::string seconds_text(Clock::duration wait) {
-  const auto tenths = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count() / 100;
-  return tenths % 10 == 0 ? fmt::format("{} s", tenths / 10)
-                          : fmt::format("{}.{} s", tenths / 10, tenths % 10);
-}
-
-// What follows the final head, after the outcome is settled: as far as its framing, the peer's
-// close, the size limit or `wait` allow. A peer that sends nothing more cannot hold the run: when
-// the wait is over, the socket's pending read is cancelled. The timer and this read run on the
-// exchange's strand, so they share their flags without a lock.
-template <class Stream>
-awaitable<ResponseBody> read_body(Stream& stream, ResponseHeadReader& reader, Clock::duration wait,
-                                  trace::Trace& trace) {
-  constexpr std::size_t kLimit = ResponseBody::kBodyLimit;
-  ResponseBody body{reader.content_type(), {}, false};
-  BodyState state = reader.feed_body({}, body.bytes, kLimit);
-  struct Watch {
-    typename Stream::lowest_layer_type* socket;
-    bool ran_out = false;
-  };
-  const auto watch = std::make_shared<Watch>(Watch{&stream.lowest_layer()});
-  if (state == BodyState::kMore && body.bytes.size() < kLimit) {
-    asio::steady_timer timer(co_await asio::this_coro::executor, wait);
-    timer.async_wait([watch](error_code error) {
-      if (error || !watch->socket) return;
-      watch->ran_out = true;
-      error_code ignored;
-      watch->socket->cancel(ignored);
-    });
-    std::array<char, 16 * 1024> buffer;
-    while (state == BodyState::kMore && body.bytes.size() < kLimit) {
-      auto [error, got] = co_await stream.async_read_some(asio::buffer(buffer), kTuple);
-      if (got > 0) state = reader.feed_body({buffer.data(), got}, body.bytes, kLimit);
-      if (error) {
-        if (error == asio::error::eof && state == BodyState::kMore) state = reader.finish_body();
-        break;
-      }
-    }
-    watch->socket = nullptr;
-    timer.cancel();
-  }
-  body.complete = state == BodyState::kComplete;
-  if (trace.on()) {
-    const BodyFraming framing = reader.framing();
-    const bool capped = !body.complete && body.bytes.size() >= kLimit;
-    if (!body.bytes.empty()) trace.received(body.bytes, trace::Cut{false, !body.complete});
-    const std::optional<std::string> waited =
-        watch->ran_out ? std::optional(seconds_text(wait)) : std::nullopt;
-    trace.note(body_summary(framing, body.bytes.size(), body.complete, capped, waited));
-  }
-  co_return body;
 }
 
 // Writes the request and reads up to the end of the final head; then, once the outcome is
@@ -330,77 +279,6 @@ awaitable<HopResult> send_hop(const ClientState& client, const HttpRequest& requ
   if (!tls) co_return failure(std::move(tls).error());
   co_return co_await exchange_on(*tls, bytes, body_size, hop);
 }
-
-// How the exchange ends: the outcome is settled once, by the exchange or by its time limit,
-// whichever comes first; the exchange then hands it over with what it read after it. The exchange
-// and the limit run on one strand, so the later one finds the outcome settled without a lock. A
-// limit that runs out leaves the exchange where it is: a name resolution cannot be called off,
-// and the process ends without waiting for it.
-class Ending : public std::enable_shared_from_this<Ending> {
- public:
-  Ending(asio::strand<asio::io_context::executor_type> strand, url::Url first)
-      : limit_(std::move(strand)), current_(std::move(first)) {}
-
-  std::future<Exchange> result() { return promise_.get_future(); }
-  // The URL of the request in flight, which a timed-out failure names.
-  url::Url& current() { return current_; }
-  std::vector<std::string>& redirects() { return redirects_; }
-
-  void start_limit(std::chrono::nanoseconds limit) {
-    deadline_ = Clock::now() + limit;
-    if (outcome_) return;
-    limit_.expires_after(limit);
-    limit_.async_wait([self = shared_from_this()](error_code error) {
-      if (error) return;
-      if (self->settle(
-              failure(ClientError{ErrorKind::kRequest, self->current_, SendRefusal::kTimedOut}))) {
-        self->hand_over(std::nullopt);
-      }
-    });
-  }
-
-  // How long a body may take once the outcome is settled: what is left of the limit, at most
-  // ResponseBody::kBodyWait.
-  Clock::duration body_wait() const {
-    const Clock::duration most = ResponseBody::kBodyWait;
-    if (!deadline_) return most;
-    return std::clamp<Clock::duration>(*deadline_ - Clock::now(), Clock::duration::zero(), most);
-  }
-
-  // Whether `outcome` is the one: only the first comes through.
-  bool settle(SendOutcome outcome) {
-    if (outcome_) return false;
-    outcome_ = std::move(outcome);
-    limit_.cancel();
-    return true;
-  }
-
-  // The settled outcome goes to the caller, with `body`; once.
-  void hand_over(std::optional<ResponseBody> body) {
-    if (handed_over_ || !outcome_) return;
-    handed_over_ = true;
-    promise_.set_value(Exchange{std::move(*outcome_), shown_url(current_), std::move(redirects_),
-                                std::move(body), Clock::now() - started_});
-  }
-
-  // An exception that escaped the exchange goes on to the caller, as if it were the caller's own.
-  void fail(std::exception_ptr exception) {
-    if (handed_over_) return;
-    handed_over_ = true;
-    limit_.cancel();
-    promise_.set_exception(std::move(exception));
-  }
-
- private:
-  asio::steady_timer limit_;
-  Clock::time_point started_ = Clock::now();
-  std::optional<Clock::time_point> deadline_;
-  url::Url current_;
-  std::vector<std::string> redirects_;
-  std::promise<Exchange> promise_;
-  std::optional<SendOutcome> outcome_;
-  bool handed_over_ = false;
-};
 
 // The outcome when a final head ends the exchange with `step`.
 SendOutcome outcome_of(const RedirectStep& step, const HttpRequest& request, std::uint16_t status) {

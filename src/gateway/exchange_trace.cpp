@@ -14,9 +14,11 @@ constexpr const char* kPhaseNames[] = {"resolve", "connect",         "tunnel",
                                        "TLS",     "request written", "first response byte"};
 static_assert(std::size(kPhaseNames) == HopTimes::kPhases);
 
-// "12.3 ms"
+// "12.3 ms", in integers: floating-point formatting would link the maths library into every
+// run, which costs each run its loading (bench/exchange_bench, against a build that links it).
 std::string milliseconds(std::chrono::steady_clock::duration d) {
-  return fmt::format("{:.1f} ms", std::chrono::duration<double, std::milli>(d).count());
+  const auto tenths = std::chrono::duration_cast<std::chrono::microseconds>(d).count() / 100;
+  return std::to_string(tenths / 10) + '.' + std::to_string(tenths % 10) + " ms";
 }
 
 // "\"localhost\", \".example.com\", \"10.0.0.0/8\"".

@@ -1,6 +1,5 @@
 #include "main/json_result.h"
 
-#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "gateway/status_text.h"
@@ -44,9 +43,11 @@ Json response_json(const gateway::ResponseBody& body) {
   return response;
 }
 
-// To a tenth of a millisecond, as the trace shows times.
+// To a tenth of a millisecond, as the trace shows times; in integers, as exchange_trace.cpp says
+// why.
 double milliseconds(std::chrono::steady_clock::duration d) {
-  return std::round(std::chrono::duration<double, std::milli>(d).count() * 10) / 10;
+  const auto tenths = std::chrono::duration_cast<std::chrono::microseconds>(d).count() / 100;
+  return static_cast<double>(tenths) / 10;
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "main/request_warnings.h"
 
 #include "common/ascii.h"
+#include "common/base64.h"
 #include "common/e164.h"
 #include "common/quoted.h"
-#include "common/base64.h"
 
 namespace smsotp {
 

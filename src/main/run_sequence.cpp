@@ -119,9 +119,9 @@ RunEnd run_sequence(boost::asio::io_context& runtime, platform::Console& console
   // 6. Send, or for a dry run go as far as the request's connection; a request whose URL did
   // not parse fails without being sent.
   gateway::BuiltRequest& request = *built;
-  const gateway::ExchangeOptions options{dry_run ? gateway::LastStep::kStopBeforeWriting
-                                                 : gateway::LastStep::kReadResponseHead,
-                                         time_limit, reporter.mode().json};
+  const gateway::ExchangeOptions options{
+      dry_run ? gateway::LastStep::kStopBeforeWriting : gateway::LastStep::kReadResponseHead,
+      time_limit, reporter.mode().json};
   const gateway::Exchange exchange =
       request ? gateway::exchange_request(runtime, *client, std::move(*request), options)
               : gateway::Exchange{failure(gateway::url_fault_error(request.error())), {}, {}, {}};

@@ -19,8 +19,9 @@ RunResult run_smsotp(const std::string& host_url, const std::string& auth,
                      bool ini = true) {
   const TempDir dir;
   if (ini) {
-    dir.write("smsotp.ini",
-              smsotp_ini({.host_url = host_url + "/", .api_url = "api/v2.04/send/sms", .auth = auth}));
+    dir.write(
+        "smsotp.ini",
+        smsotp_ini({.host_url = host_url + "/", .api_url = "api/v2.04/send/sms", .auth = auth}));
   }
   const auto program = install_smsotp(dir.path());
   return run_program(program, {.args = std::move(args), .env = std::move(env), .stdin_data = ""});
@@ -72,12 +73,33 @@ TEST(JsonResult, EachOutcomeAndItsStatusWithAndWithoutFail) {
   } cases[] = {
       {"refused", sandbox.base_url(), "wrong", {"+15550100", "Hi"}, {}, true, "refused", 0, 2},
       {"failed", dead, "dXNlcjpwYXNz", {"+15550100", "Hi"}, {}, true, "failed", 1, 1},
-      {"reached", sandbox.base_url(), "dXNlcjpwYXNz", {"--dry-run", "+15550100", "Hi"}, {}, true, "reached", 0,
+      {"reached",
+       sandbox.base_url(),
+       "dXNlcjpwYXNz",
+       {"--dry-run", "+15550100", "Hi"},
+       {},
+       true,
+       "reached",
+       0,
        0},
-      {"no configuration", sandbox.base_url(), "dXNlcjpwYXNz", {"+15550100"}, {}, false, "no-configuration", 0,
+      {"no configuration",
+       sandbox.base_url(),
+       "dXNlcjpwYXNz",
+       {"+15550100"},
+       {},
+       false,
+       "no-configuration",
+       0,
        101},
-      {"stopped", sandbox.base_url(), "dXNlcjpwYXNz", {"+15550100"}, {{"SMSOTP_TIMEOUT", "soon"}}, true,
-       "stopped", 101, 101},
+      {"stopped",
+       sandbox.base_url(),
+       "dXNlcjpwYXNz",
+       {"+15550100"},
+       {{"SMSOTP_TIMEOUT", "soon"}},
+       true,
+       "stopped",
+       101,
+       101},
   };
   for (const auto& c : cases) {
     for (const bool fail : {false, true}) {

@@ -16,7 +16,8 @@ namespace {
 // smsotp in a fresh folder whose smsotp.ini points at `host_url`, sending "Hello".
 RunResult send_with(const std::string& host_url, std::map<std::string, std::string> env) {
   const TempDir dir;
-  dir.write("smsotp.ini", "[Config]\nCompanyName=Acme\nAuth=dXNlcjpwYXNz\nHostURL=" + host_url + "/\n");
+  dir.write("smsotp.ini",
+            "[Config]\nCompanyName=Acme\nAuth=dXNlcjpwYXNz\nHostURL=" + host_url + "/\n");
   const auto program = install_smsotp(dir.path());
   RunResult r = run_program(program, {.args = {"+15550100", "Hello"}, .env = std::move(env)});
   r.err = normalised_trace(std::move(r.err), {{dir.path().string(), "DIR"}});

@@ -135,7 +135,7 @@ TEST(Trace, MasksEachBlockWholeThenMarksAndEscapesEachLine) {
                  {.tail = true});
   trace.received("tail", {.tail = true});
   EXPECT_TRUE(std::regex_search(
-      out, std::regex("^    0 ms \\* smsotp 1\\.0; started "
+      out, std::regex("^ +[0-9]+ ms \\* smsotp 1\\.0; started "
                       "20[0-9]{2}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}Z, "
                       "process 42\n")))
       << out;
@@ -170,7 +170,8 @@ TEST(Trace, CloseCountsTheLostLinesAndEndsTheTrace) {
             "holding the run\n"
             "* thread 'main' stopped at x.cpp:1:2:\n"
             "* why\n");
-  EXPECT_TRUE(out.starts_with("[42]     0 ms * kept\n")) << out;
+  // The process id leads each line of a file, before the time (which a slow build may see pass).
+  EXPECT_TRUE(std::regex_search(out, std::regex("^\\[42\\] +[0-9]+ ms \\* kept\n"))) << out;
 }
 
 }  // namespace
